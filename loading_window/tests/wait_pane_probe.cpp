@@ -1,0 +1,61 @@
+// Test probe: runs the loading-window program with a hook that reports the shown window on stdout and then either
+// keeps it open or closes it the way a user would. Command line: an action, then the program's own arguments. The
+// action is "stay" (keep the window), "close" (close it) or the path of a PNG to save a screenshot into before
+// closing.
+
+#include "main_window.h"
+#include "ui_main_window.h"
+#include "wait_pane.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QMovie>
+#include <QPixmap>
+#include <QString>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void report(const char* key, const QString& value) {
+    std::printf("%s=%s\n", key, value.toUtf8().constData());
+}
+
+void report(const char* key, long long value) {
+    std::printf("%s=%lld\n", key, value);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return 2;
+    const QString action = QString::fromUtf8(argv[1]);
+
+    std::vector<char*> programArgs{argv[0]};
+    programArgs.insert(programArgs.end(), argv + 2, argv + argc);
+    programArgs.push_back(nullptr);
+
+    return runWaitPane(argc - 1, programArgs.data(), [&action](MainWindow& window) {
+        report("title", window.windowTitle());
+        report("text", window.ui->label_2->text());
+        report("flags", static_cast<long long>(window.windowFlags()));
+        report("quitOnClose", window.testAttribute(Qt::WA_QuitOnClose));
+        report("width", window.width());
+        report("height", window.height());
+        report("rightToLeft", QApplication::layoutDirection() == Qt::RightToLeft);
+        QMovie* movie = window.ui->label->movie();
+        report("movieValid", movie != nullptr && movie->isValid());
+        report("movieFrames", movie != nullptr ? movie->frameCount() : -1);
+        report("movieRunning", movie != nullptr && movie->state() == QMovie::Running);
+        report("picture", movie != nullptr && !movie->currentPixmap().isNull());
+        const bool stay = action == QLatin1String("stay");
+        if (!stay && action != QLatin1String("close"))
+            report("saved", window.grab().save(action, "PNG"));
+        report("shown", 1);
+        std::fflush(stdout);
+        if (!stay)
+            window.close();
+    });
+}

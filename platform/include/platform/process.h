@@ -1,0 +1,50 @@
+// Processes: starting programs, waiting for and ending the ones we started, and looking processes up by id or by
+// executable file name through /proc.
+//
+// Children are reaped by waiting on their own ids only, never through a process-wide SIGCHLD setting, so the
+// children of other code in the same process (a process library, a test) are left alone. A child started detached
+// is reaped at the next call into this module once it has ended; until then it is a zombie, which every lookup here
+// treats as gone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexo::platform {
+
+// Starts the program at path `file` (no search of PATH; a relative path is taken from the working folder) with argv =
+// {file, arguments...}, in `workingFolder` when that is not empty, with default signal handling and an empty signal
+// mask. Returns the child's id, or -1 with the reason in *error (an errno value) when the program could not be started:
+// a missing or non-executable file, a file the kernel cannot run, or a missing working folder. A detached child's exit
+// status is dropped; any other child's is kept for `waitProcess`.
+pid_t startProcess(const std::string& file, const std::vector<std::string>& arguments, const std::string& workingFolder,
+                   bool detached, int* error = nullptr);
+
+// Waits for a child started by `startProcess` and returns its exit status (the exit code, or 128 + the signal
+// number when a signal ended it). A negative timeout waits without limit. Nothing when the process is not our
+// child or did not end in time.
+std::optional<int> waitProcess(pid_t pid, int timeoutMs = -1);
+
+// Ends a process at once (SIGKILL). A child of ours is reaped before returning. False when the signal could not be
+// sent (no such process, or not allowed).
+bool killProcess(pid_t pid);
+
+// True when a live process has this id. Zombies count as gone. Id 0 always counts as present, as the idle process
+// is always listed on the connector's home system.
+bool isProcessAlive(pid_t pid);
+
+// True when a live process runs an executable whose file name is exactly `exeName` (byte for byte, case-sensitive,
+// whole name). Processes whose executable cannot be read (zombies, kernel threads, other users' processes) are
+// skipped. A process whose executable file was deleted or replaced still counts under its file name.
+bool isProcessRunning(std::string_view exeName);
+
+// Reaps every child started by `startProcess` that has ended, without blocking.
+void reapFinishedChildren();
+
+pid_t currentProcessId();
+
+} // namespace vexo::platform

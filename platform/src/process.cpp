@@ -1,0 +1,300 @@
+#include "platform/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace vexo::platform {
+namespace {
+
+// A child started by startProcess that has not been waited for.
+struct Child {
+    bool detached = false;
+    bool finished = false;
+    int status = 0; // exit status once finished
+};
+
+std::mutex& childrenMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The children by id. Only ever touched under childrenMutex().
+std::map<pid_t, Child>& children() {
+    static auto* table = new std::map<pid_t, Child>(); // never destroyed: reaping may run during exit
+    return *table;
+}
+
+int exitStatusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus))
+        return 128 + WTERMSIG(waitStatus);
+    return -1;
+}
+
+// Records that a child ended; a detached child is forgotten at once. Called under childrenMutex().
+void recordExit(std::map<pid_t, Child>::iterator child, int waitStatus) {
+    if (child->second.detached) {
+        children().erase(child);
+        return;
+    }
+    child->second.finished = true;
+    child->second.status = exitStatusOf(waitStatus);
+}
+
+// Reaps every tracked child that has ended. Called under childrenMutex().
+void reapLocked() {
+    auto& table = children();
+    for (auto it = table.begin(); it != table.end();) {
+        auto current = it++;
+        if (current->second.finished)
+            continue;
+        int waitStatus = 0;
+        const pid_t result = ::waitpid(current->first, &waitStatus, WNOHANG);
+        if (result == current->first)
+            recordExit(current, waitStatus);
+        else if (result < 0 && errno == ECHILD)
+            table.erase(current); // reaped by someone else: its status is gone
+    }
+}
+
+// Takes the exit status of a finished child out of the table.
+std::optional<int> takeFinished(pid_t pid) {
+    auto& table = children();
+    const auto it = table.find(pid);
+    if (it == table.end() || !it->second.finished)
+        return std::nullopt;
+    const int status = it->second.status;
+    table.erase(it);
+    return status;
+}
+
+// The process state letter from /proc/<pid>/stat ('Z' for a zombie), or 0 when there is no such process.
+char processState(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[1024];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    buffer[n] = '\0';
+    // The command name is in parentheses and may itself hold ") ": the state follows the last one.
+    const char* close = std::strrchr(buffer, ')');
+    if (!close || close[1] != ' ' || close[2] == '\0')
+        return 0;
+    return close[2];
+}
+
+bool isNumeric(const char* name) {
+    if (*name == '\0')
+        return false;
+    for (; *name; ++name) {
+        if (*name < '0' || *name > '9')
+            return false;
+    }
+    return true;
+}
+
+// True when the target of a /proc/<pid>/exe link names an executable called exeName. The kernel appends
+// " (deleted)" to a file that is gone; that process still runs under its file name.
+bool executableNameMatches(std::string_view target, std::string_view exeName) {
+    const size_t slash = target.rfind('/');
+    const std::string_view base = slash == std::string_view::npos ? target : target.substr(slash + 1);
+    if (base == exeName)
+        return true;
+    constexpr std::string_view kDeleted = " (deleted)";
+    return base.size() > kDeleted.size() && base.substr(base.size() - kDeleted.size()) == kDeleted &&
+           base.substr(0, base.size() - kDeleted.size()) == exeName;
+}
+
+} // namespace
+
+pid_t startProcess(const std::string& file, const std::vector<std::string>& arguments, const std::string& workingFolder,
+                   bool detached, int* error) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(file.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    int result = posix_spawn_file_actions_init(&actions);
+    if (result != 0) {
+        if (error)
+            *error = result;
+        return -1;
+    }
+    result = posix_spawnattr_init(&attributes);
+    if (result != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        if (error)
+            *error = result;
+        return -1;
+    }
+    if (!workingFolder.empty())
+        result = posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    // The child starts clean whatever this process ignores or blocks (a host often ignores SIGPIPE).
+    sigset_t defaults;
+    sigset_t empty;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    sigemptyset(&empty);
+    if (result == 0)
+        result = posix_spawnattr_setsigdefault(&attributes, &defaults);
+    if (result == 0)
+        result = posix_spawnattr_setsigmask(&attributes, &empty);
+    if (result == 0)
+        result = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    {
+        // Held across the spawn so that a concurrent reap cannot take the new child before it is in the table.
+        std::lock_guard<std::mutex> lock(childrenMutex());
+        reapLocked();
+        if (result == 0)
+            result = posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
+        if (result == 0)
+            children()[pid] = Child{detached, false, 0};
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        if (error)
+            *error = result;
+        return -1;
+    }
+    if (error)
+        *error = 0;
+    return pid;
+}
+
+std::optional<int> waitProcess(pid_t pid, int timeoutMs) {
+    if (pid <= 0)
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    while (true) {
+        {
+            std::lock_guard<std::mutex> lock(childrenMutex());
+            auto& table = children();
+            const auto it = table.find(pid);
+            if (it == table.end())
+                return std::nullopt;
+            if (it->second.finished)
+                return takeFinished(pid);
+            int waitStatus = 0;
+            pid_t result;
+            do {
+                result = ::waitpid(pid, &waitStatus, WNOHANG);
+            } while (result < 0 && errno == EINTR);
+            if (result == pid) {
+                table.erase(it);
+                return exitStatusOf(waitStatus);
+            }
+            if (result < 0) {
+                table.erase(it);
+                return std::nullopt;
+            }
+        }
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool killProcess(pid_t pid) {
+    if (pid <= 0)
+        return false;
+    std::lock_guard<std::mutex> lock(childrenMutex());
+    auto& table = children();
+    const auto it = table.find(pid);
+    // A child already reaped is gone, and its id may belong to another process by now.
+    if (it != table.end() && it->second.finished)
+        return false;
+    if (::kill(pid, SIGKILL) != 0)
+        return false;
+    if (it != table.end()) {
+        int waitStatus = 0;
+        pid_t result;
+        do {
+            result = ::waitpid(pid, &waitStatus, 0);
+        } while (result < 0 && errno == EINTR);
+        if (result == pid)
+            recordExit(it, waitStatus);
+        else
+            table.erase(it);
+    }
+    return true;
+}
+
+bool isProcessAlive(pid_t pid) {
+    if (pid == 0)
+        return true;
+    if (pid < 0)
+        return false;
+    reapFinishedChildren();
+    const char state = processState(pid);
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+bool isProcessRunning(std::string_view exeName) {
+    if (exeName.empty())
+        return false;
+    reapFinishedChildren();
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    std::string link;
+    char target[4096];
+    while (!found) {
+        const dirent* entry = ::readdir(proc);
+        if (!entry)
+            break;
+        if (!isNumeric(entry->d_name))
+            continue;
+        link = "/proc/";
+        link += entry->d_name;
+        link += "/exe";
+        // Zombies and kernel threads have no executable, other users' processes deny it: both fail here.
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof target)
+            continue;
+        found = executableNameMatches(std::string_view(target, static_cast<size_t>(n)), exeName);
+    }
+    ::closedir(proc);
+    return found;
+}
+
+void reapFinishedChildren() {
+    std::lock_guard<std::mutex> lock(childrenMutex());
+    reapLocked();
+}
+
+pid_t currentProcessId() {
+    return ::getpid();
+}
+
+} // namespace vexo::platform

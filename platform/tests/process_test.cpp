@@ -1,0 +1,217 @@
+#include "platform/process.h"
+
+#include "scratch_home.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using namespace vexo::platform;
+namespace fs = std::filesystem;
+
+// An ELF program that waits: scripts would show their interpreter as the executable.
+fs::path sleepProgram() {
+    for (const char* candidate : {"/bin/sleep", "/usr/bin/sleep"}) {
+        if (fs::exists(candidate))
+            return fs::canonical(candidate);
+    }
+    return {};
+}
+
+std::string fileContent(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Polls until the condition holds or five seconds pass.
+template <class Condition> bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The state letter of /proc/<pid>/stat, 0 when there is no such process.
+char stateOf(pid_t pid) {
+    const std::string stat = fileContent("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sleep_ = sleepProgram();
+        if (sleep_.empty())
+            GTEST_SKIP() << "no sleep program";
+    }
+
+    // A copy of the sleep program under a name of our choosing.
+    fs::path programNamed(const std::string& name) {
+        const fs::path copy = scratch.root() / name;
+        fs::copy_file(sleep_, copy);
+        fs::permissions(copy, fs::perms::owner_all);
+        return copy;
+    }
+
+    // A shell script that records its working folder and its arguments, one per line.
+    fs::path recorderScript() {
+        const fs::path script = scratch.root() / "record args.sh";
+        std::ofstream(script) << "#!/bin/sh\n{ pwd; echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > "
+                                 "\"$0.out.tmp\" && mv \"$0.out.tmp\" \"$0.out\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    }
+
+    ScratchHome scratch;
+    fs::path sleep_;
+};
+
+TEST_F(ProcessTest, ArgumentsAndWorkingFolderReachTheChild) {
+    const fs::path script = recorderScript();
+    const fs::path folder = scratch.root() / "work folder";
+    fs::create_directories(folder);
+    int error = -1;
+    const pid_t pid = startProcess(script.string(), {"-pluginFile=C:\\a b\\p.gup", ""}, folder.string(), false, &error);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(waitProcess(pid, 5000), 0);
+    EXPECT_EQ(fileContent(script.string() + ".out"), folder.string() + "\n2\n-pluginFile=C:\\a b\\p.gup\n\n");
+}
+
+TEST_F(ProcessTest, NoWorkingFolderKeepsOurs) {
+    const fs::path script = recorderScript();
+    const pid_t pid = startProcess(script.string(), {}, "", false);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitProcess(pid, 5000), 0);
+    EXPECT_EQ(fileContent(script.string() + ".out"), fs::current_path().string() + "\n0\n");
+}
+
+TEST_F(ProcessTest, StartFailuresAreReported) {
+    const fs::path noShebang = scratch.root() / "no_shebang";
+    std::ofstream(noShebang) << "echo hi\n";
+    fs::permissions(noShebang, fs::perms::owner_all);
+    const fs::path notExecutable = scratch.root() / "plain.txt";
+    std::ofstream(notExecutable) << "text";
+    const struct {
+        std::string file;
+        std::string folder;
+        int error;
+    } cases[] = {
+        {(scratch.root() / "missing").string(), "", ENOENT},
+        {notExecutable.string(), "", EACCES},
+        {noShebang.string(), "", ENOEXEC},
+        {scratch.root().string(), "", EACCES},
+        {sleep_.string(), (scratch.root() / "missing folder").string(), ENOENT},
+    };
+    for (const auto& c : cases) {
+        int error = 0;
+        EXPECT_EQ(startProcess(c.file, {"1"}, c.folder, true, &error), -1) << c.file << " in " << c.folder;
+        EXPECT_EQ(error, c.error) << c.file << " in " << c.folder;
+    }
+}
+
+TEST_F(ProcessTest, WaitKillAndAlive) {
+    const pid_t pid = startProcess(sleep_.string(), {"30"}, "", false);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(isProcessAlive(pid));
+    EXPECT_EQ(waitProcess(pid, 20), std::nullopt); // still running
+    EXPECT_TRUE(killProcess(pid));
+    EXPECT_FALSE(isProcessAlive(pid));
+    EXPECT_EQ(waitProcess(pid, 1000), 128 + SIGKILL);
+    EXPECT_EQ(waitProcess(pid, 0), std::nullopt); // status taken once
+    EXPECT_FALSE(killProcess(-1));
+    EXPECT_FALSE(killProcess(0));
+}
+
+TEST_F(ProcessTest, ExitCodeOfAChild) {
+    const pid_t pid = startProcess("/bin/sh", {"-c", "exit 7"}, "", false);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitProcess(pid), 7);
+}
+
+TEST_F(ProcessTest, KilledChildIsNotKilledTwice) {
+    const pid_t pid = startProcess(sleep_.string(), {"30"}, "", false);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(killProcess(pid));
+    // Its id is free for reuse now; a second kill must not reach whoever holds it next.
+    EXPECT_FALSE(killProcess(pid));
+}
+
+TEST_F(ProcessTest, DetachedChildrenLeaveNoZombie) {
+    const pid_t pid = startProcess("/bin/sh", {"-c", "exit 0"}, "", true);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(eventually([&] {
+        reapFinishedChildren();
+        return stateOf(pid) == 0;
+    }));
+    EXPECT_EQ(waitProcess(pid, 0), std::nullopt); // a detached child's status is not kept
+}
+
+TEST_F(ProcessTest, AliveSpecialIds) {
+    EXPECT_TRUE(isProcessAlive(currentProcessId()));
+    EXPECT_TRUE(isProcessAlive(0));
+    EXPECT_FALSE(isProcessAlive(-5));
+    EXPECT_FALSE(isProcessAlive(0x3FFFFFFF));
+}
+
+TEST_F(ProcessTest, FoundByExactExecutableName) {
+    const std::string name = "vexo_probe_" + std::to_string(getpid()) + ".exe";
+    const pid_t pid = startProcess(programNamed(name).string(), {"30"}, "", false);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(isProcessRunning(name));
+    const std::string misses[] = {"VEXO_PROBE_" + std::to_string(getpid()) + ".exe",
+                                  name.substr(0, 15),
+                                  name + " ",
+                                  name.substr(1),
+                                  "",
+                                  (scratch.root() / name).string()};
+    for (const auto& miss : misses)
+        EXPECT_FALSE(isProcessRunning(miss)) << miss;
+    ASSERT_TRUE(killProcess(pid));
+    EXPECT_FALSE(isProcessRunning(name));
+}
+
+TEST_F(ProcessTest, DeletedExecutableStillCountsUnderItsName) {
+    const std::string name = "vexo_gone_" + std::to_string(getpid());
+    const fs::path program = programNamed(name);
+    const pid_t pid = startProcess(program.string(), {"30"}, "", false);
+    ASSERT_GT(pid, 0);
+    fs::remove(program);
+    EXPECT_TRUE(isProcessRunning(name));
+    EXPECT_FALSE(isProcessRunning(name + " (deleted)" + "x"));
+    killProcess(pid);
+}
+
+TEST_F(ProcessTest, ZombiesAreGone) {
+    // Started outside the module, so that nothing here reaps it before we look.
+    const std::string name = "vexo_zombie_" + std::to_string(getpid());
+    const std::string program = programNamed(name).string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_TRUE(eventually([&] { return isProcessRunning(name); }));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] { return stateOf(pid) == 'Z'; }));
+    EXPECT_FALSE(isProcessRunning(name));
+    EXPECT_FALSE(isProcessAlive(pid));
+    EXPECT_EQ(waitProcess(pid, 0), std::nullopt); // not ours to wait for
+    EXPECT_EQ(waitpid(pid, nullptr, 0), pid);     // and still there for its real owner
+}
+
+} // namespace
