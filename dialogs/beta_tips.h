@@ -1,0 +1,20 @@
+// The notice that the plug-in is a test version.
+#pragma once
+
+#include "vxr_qt_export.h"
+
+#include <QDialog>
+
+class Ui_betaTips;
+
+// Hides itself on OK and deletes itself when it is closed, so the plug-in can close it from a timer without
+// keeping it.
+class VXR_QT_EXPORT betaTips : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit betaTips(QWidget* parent = nullptr);
+    ~betaTips() override;
+
+    Ui_betaTips* ui;
+};

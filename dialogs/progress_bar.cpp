@@ -1,0 +1,18 @@
+#include "progress_bar.h"
+
+#include "ui_progress_bar.h"
+
+ProgressBar::ProgressBar(QWidget* parent) : QDialog(parent), ui(new Ui_ProgressBar) {
+    ui->setupUi(this);
+    cancelled = false;
+}
+
+ProgressBar::~ProgressBar() {
+    delete ui;
+}
+
+// The box's only button is Cancel. The form's rejected-to-reject connection runs afterwards on the closed window.
+void ProgressBar::on_buttonBox_clicked(QAbstractButton*) {
+    cancelled = true;
+    close();
+}

@@ -1,0 +1,11 @@
+#include "wait_pane.h"
+
+#include "ui_wait_pane.h"
+
+waitpane::waitpane(QWidget* parent) : QDialog(parent), ui(new Ui_waitpane) {
+    ui->setupUi(this);
+}
+
+waitpane::~waitpane() {
+    delete ui;
+}
