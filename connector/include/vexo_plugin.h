@@ -13,6 +13,17 @@
 // Opaque session handle returned by CreateSession.
 typedef void* VexoHandle;
 
+// The result of a sync connect: 0 when the renderer accepts (the connection then stays open for the model
+// transfer until DisConnect), 2, 4 and 6 when it answers 3, 2 and 1, 7 when it cannot be reached or gives no or
+// another answer.
+enum ConnectRet : int32_t {
+    ConnectAccepted = 0,
+    ConnectRefused3 = 2,
+    ConnectRefused2 = 4,
+    ConnectRefused1 = 6,
+    ConnectFailed = 7,
+};
+
 extern "C" {
 
 // ---- Sessions -----------------------------------------------------------------------------------------------
@@ -63,6 +74,133 @@ VEXO_API void VexoDuplicateNode(VexoHandle h, const char16_t* source, const char
 VEXO_API void MaxDeleteNode(VexoHandle h, const char16_t* name);
 VEXO_API void VexoDeleteNode(VexoHandle h, const char16_t* name);
 
+// ---- Materials ------------------------------------------------------------------------------------------------
+// Material names are stored with every "/" replaced by "@", so "Wood/Oak" and "Wood@Oak" name one material.
+// A material is either text-defined (AddMaterial) or built from properties (VexoAddMaterial); the type and
+// property functions act on property-based materials only and do nothing for other or unknown names.
+
+// Adds a text-defined material, or replaces the XML of the text-defined material of that name.
+VEXO_API void AddMaterial(VexoHandle h, const char16_t* name, const char16_t* xml);
+// Adds an empty property-based material of base type 0 unless the name is taken.
+VEXO_API void VexoAddMaterial(VexoHandle h, const char16_t* name);
+// Removes every property; the type stays.
+VEXO_API void VexoResetMaterial(VexoHandle h, const char16_t* name);
+// The base material asset, 0 to 9; other values are stored, and then name no asset.
+VEXO_API void VexoSetMaterialType(VexoHandle h, const char16_t* name, uint32_t type);
+VEXO_API void VexoSetMaterialIntProperty(VexoHandle h, const char16_t* name, const char16_t* property, int32_t value);
+VEXO_API void VexoSetMaterialFloatProperty(VexoHandle h, const char16_t* name, const char16_t* property, float value);
+VEXO_API void VexoSetMaterialStringProperty(VexoHandle h, const char16_t* name, const char16_t* property,
+                                            const char16_t* value);
+VEXO_API void VexoRemoveMaterialProperty(VexoHandle h, const char16_t* name, const char16_t* property);
+
+// ---- Saving ---------------------------------------------------------------------------------------------------
+// The model stream of the session's model as built, or of a copy whose single-instanced meshes of each material
+// are merged into one mesh in world space (the session's model is not changed). Nothing is reported; a file that
+// cannot be created is not written.
+VEXO_API void VexoSaveRawToFile(VexoHandle h, const char16_t* path);
+VEXO_API void SaveToFile(VexoHandle h, const char16_t* path);
+VEXO_API void VexoSaveProcessedToFile(VexoHandle h, const char16_t* path);
+// The material file: every material's XML, UTF-8 with CR LF line ends, inside a root element at material version 1.
+VEXO_API void VexoSaveMaterialToFile(VexoHandle h, const char16_t* path);
+// The scene archive (.vxp, a zip): the model stream (raw or merged), the material file, "info.json" and, at
+// material version 1, copies of the texture files that the materials name. The archive replaces the file at `path`
+// only when complete. True when it was written; false (with a line on standard error) when a step failed.
+VEXO_API bool VexoSaveRawToVxp(VexoHandle h, const char16_t* path);
+VEXO_API bool VexoSaveProcessedToVxp(VexoHandle h, const char16_t* path);
+// The same around a model file made elsewhere (`external`), stored as "1." plus its extension; no "info.json".
+VEXO_API bool VexoSaveExtToVxp(VexoHandle h, const char16_t* external, const char16_t* path);
+
+// ---- Renderer discovery, status and link -----------------------------------------------------------------------
+// Text results are copied with their NUL only when `size` (in the buffer's characters) is at least the length + 1;
+// the result is always the length + 1, so a caller may ask with a null buffer first.
+
+// Uses `path` as the renderer's install folder when it holds an installation, else the registered one (null counts
+// as empty). True when an install folder is known.
+VEXO_API bool SetVexoRenderPath(const char16_t* path);
+// The registered installation's version, such as "2.5.10" (empty when none is registered).
+VEXO_API uint32_t VexoGetRenderVersion(char16_t* buffer, uint32_t size);
+// The client id shared with the renderer's launcher, made and stored on first use.
+VEXO_API uint32_t VexoGetCid(char* buffer, uint32_t size);
+// The renderer's log folder, created when missing; ends with a separator.
+VEXO_API uint32_t VexoGetLogDir(char16_t* buffer, uint32_t size);
+// Width (high 16 bits) and height (low 16 bits) of the renderer's view window; 0 when unknown.
+VEXO_API uint32_t VexoRenderWindowSize(void);
+// The renderer's status (0 when it is not running: 1 ready, 2 refuses, 4 linked). With a flag pointer the
+// renderer's flag is read and cleared, and stored there.
+VEXO_API uint32_t GetVexoRenderStatus(uint8_t* flag);
+// Starts the renderer when needed and links it to the plug-in file (null counts as empty): 0 linked, 1 no
+// installation, 3 installation too old, 4 refused, 5 updater running, 6 renderer raised its flag, 7 not
+// reachable, 8 no usable port. Blocks while it waits for the renderer.
+VEXO_API int32_t StartLinkVexoRender(const char16_t* pluginFile);
+
+// ---- Renderer connection and messages ---------------------------------------------------------------------------
+// A sync connect announces the session's model path and, when accepted, keeps the one connection of the process
+// open for the model transfer until DisConnect. Every other message opens a connection of its own and is dropped
+// silently while the renderer is not running or a sync connection is open.
+
+VEXO_API ConnectRet Connect(VexoHandle h);
+VEXO_API ConnectRet VexoRawSyncConnect(VexoHandle h);
+VEXO_API ConnectRet VexoProcessedSyncConnect(VexoHandle h);
+VEXO_API void DisConnect(VexoHandle h);
+VEXO_API bool HasConnected(VexoHandle h);
+
+// Older scene records: `block36` points to 36 bytes that are passed on unread. SendScenes sends and forgets the
+// records; with an empty path, or when they could not all be sent, the records are kept.
+VEXO_API void AddScene(VexoHandle h, const char16_t* name, const char16_t* second, const void* block36, float fov);
+VEXO_API void SendScenes(VexoHandle h, const char16_t* path);
+VEXO_API void SendCameraTransformFov(VexoHandle h, const char* block36, float fov);
+VEXO_API void SendLightsDataXml(VexoHandle h, const char16_t* first, const char16_t* second);
+// The renderer's answer for the name (negative answers count as 0), kept in the session; 0 while a sync
+// connection is open or for a null name.
+VEXO_API int32_t GetSendModelType(VexoHandle h, const char16_t* name);
+// The renderer's metadata text for the session's model path; 0xFFFFFFFF when the renderer cannot be asked.
+VEXO_API uint32_t VexoGetMetaData(VexoHandle h, char16_t* buffer, uint32_t size);
+
+// ---- Scene transfer ---------------------------------------------------------------------------------------------
+// Send the session's model, or a copy whose single-instanced meshes of each material are merged, on the connection
+// that a sync connect left open; a renderer of version 2.4 or newer receives the raw model twice, in its newer and
+// then in its older protocol. Pending deletions are applied first and meshes that no instance uses are dropped
+// after; nothing is sent when the model has no instance or no connection is open.
+VEXO_API void VexoSendRaw(VexoHandle h);
+VEXO_API void SendModel(VexoHandle h);
+VEXO_API void VexoSendProcessed(VexoHandle h);
+
+// ---- Scene, light, camera and metadata entities ---------------------------------------------------------------
+// One camera and one metadata entity per session, named scenes and lights, and path element names (id to display
+// name) that go with the lights as their groups. `type` addresses: 0 the camera and 3 the metadata entity (the
+// entity name is ignored), 1 a light, 2 a scene and 4 a camera animation by name (nothing when the name is
+// unknown); other types address nothing. Reset and delete act on types 0 to 3 only.
+
+// Adding a name that exists replaces its entity with an empty one.
+VEXO_API void VexoAddScene(VexoHandle h, const char16_t* name);
+VEXO_API void VexoDeleteScene(VexoHandle h, const char16_t* name);
+VEXO_API void VexoClearScenes(VexoHandle h);
+VEXO_API void VexoAddLight(VexoHandle h, const char16_t* name);
+VEXO_API void VexoDeleteLight(VexoHandle h, const char16_t* name);
+VEXO_API void VexoClearLights(VexoHandle h);
+VEXO_API void VexoSetPathElementName(VexoHandle h, const char16_t* id, const char16_t* name);
+VEXO_API void VexoDeletePathElementName(VexoHandle h, const char16_t* id);
+VEXO_API void VexoClearPathElementNames(VexoHandle h);
+
+VEXO_API void VexoSetEntityIntProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
+                                       int32_t value);
+VEXO_API void VexoSetEntityFloatProperty(VexoHandle h, uint32_t type, const char16_t* entity,
+                                         const char16_t* property, float value);
+// `values` holds `count` floats (not read when count is 0).
+VEXO_API void VexoSetEntityFloatArrayProperty(VexoHandle h, uint32_t type, const char16_t* entity,
+                                              const char16_t* property, const float* values, uint64_t count);
+VEXO_API void VexoSetEntityStringProperty(VexoHandle h, uint32_t type, const char16_t* entity,
+                                          const char16_t* property, const char16_t* value);
+VEXO_API void VexoResetEntityProperty(VexoHandle h, uint32_t type, const char16_t* entity);
+VEXO_API void VexoDeleteEntityProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property);
+
+// Each sends one JSON text on a connection of its own (see the messages above): the camera, the scenes with the
+// model path, the lights and groups with the model path, the metadata. Nothing is changed by sending.
+VEXO_API void VexoSendCamera(VexoHandle h);
+VEXO_API void VexoSendScenes(VexoHandle h);
+VEXO_API void VexoSendLights(VexoHandle h);
+VEXO_API void VexoSendMetaData(VexoHandle h);
+
 } // extern "C"
 
 // ---- Exported under their C++ names ---------------------------------------------------------------------------
@@ -74,3 +212,55 @@ VEXO_API void AddMesh(void* h, const char16_t* name, const float* vertices, int 
                       const int32_t* indices, int indexCount);
 
 VEXO_API void VexoDeleteInstance(void* h, uint64_t id);
+
+VEXO_API ConnectRet VexoGroupSyncConnect(void* h);
+
+// ---- Camera animations ----------------------------------------------------------------------------------------
+
+// One animated value of a key frame with its two tangents. The constructor and both assignments are exported
+// under their C++ names; a move copies and leaves the source as it was.
+struct VEXO_API VexoAnimProperty {
+    VexoAnimProperty(double value, double leftTangentTime, double leftTangentValue, double rightTangentTime,
+                     double rightTangentValue);
+    VexoAnimProperty(const VexoAnimProperty&) = default;
+    VexoAnimProperty& operator=(const VexoAnimProperty& other);
+    VexoAnimProperty& operator=(VexoAnimProperty&& other);
+
+    double value;
+    double leftTangentTime;
+    double leftTangentValue;
+    double rightTangentTime;
+    double rightTangentValue;
+};
+
+extern "C" {
+
+// Named camera animations of the session; the four list functions accept a null handle and then do nothing.
+// Adding a name that exists replaces the animation with a new one that has no key frames.
+VEXO_API void VexoAddCameraAnims(VexoHandle h, const char16_t* name);
+VEXO_API void VexoDeleteCameraAnims(VexoHandle h, const char16_t* name);
+VEXO_API void VexoClearCameraAnims(VexoHandle h);
+// Sends every animation as one JSON text on a connection of its own and then forgets them; when the renderer
+// cannot be reached or the text was not sent whole, the animations are kept for the next call.
+VEXO_API void VexoSendCameraAnims(VexoHandle h);
+
+// Key frames and their properties, addressed by `type` 4 and the animation's name and by a frame index counted
+// from 0 in the order the frames were added. Any other type, an unknown name or an index out of range changes
+// nothing; the two functions that return an index then return -1.
+VEXO_API int32_t VexoAddAnimEntityFrame(VexoHandle h, int32_t type, const char16_t* name, double time);
+// The first frame whose time differs from `time` by less than 2^-52 (an absolute bound).
+VEXO_API int32_t VexoFindAnimEntityFrame(VexoHandle h, int32_t type, const char16_t* name, double time);
+VEXO_API void VexoDeleteAnimEntityFrame(VexoHandle h, int32_t type, const char16_t* name, int32_t index);
+VEXO_API void VexoClearAnimEntityFrames(VexoHandle h, int32_t type, const char16_t* name);
+// Sets the frame's property to one value, or to `count` values (not read when count is 0), replacing what it held.
+VEXO_API void VexoSetAnimProperty(VexoHandle h, int32_t type, const char16_t* name, const char16_t* property,
+                                  int32_t index, const VexoAnimProperty* value);
+VEXO_API void VexoSetAnimArrayProperty(VexoHandle h, int32_t type, const char16_t* name, const char16_t* property,
+                                       int32_t index, const VexoAnimProperty* values, uint64_t count);
+VEXO_API void VexoResetAnimProperty(VexoHandle h, int32_t type, const char16_t* name, int32_t index);
+VEXO_API void VexoDeleteAnimProperty(VexoHandle h, int32_t type, const char16_t* name, const char16_t* property,
+                                     int32_t index);
+VEXO_API void VexoResetAllAnimProperty(VexoHandle h, int32_t type, const char16_t* name);
+VEXO_API void VexoDeleteAllAnimProperty(VexoHandle h, int32_t type, const char16_t* name, const char16_t* property);
+
+} // extern "C"

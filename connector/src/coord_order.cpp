@@ -9,16 +9,23 @@ namespace vexo {
 namespace {
 
 // Below this many triples a worker hand-off costs more than the copy itself.
-constexpr uint64_t kInlineTriples = 16384;
+constexpr uint64_t kInlineTriples = uint64_t(1) << 17;
 
 // Floats are moved as 32-bit words (memcpy compiles to plain moves): no value passes through float arithmetic.
+// Three scalars rather than a small array keep the body in registers.
 template <int A, int B, int C>
 void permute(const float* src, float* dst, uint64_t begin, uint64_t end) {
+    static_assert(A != B && B != C && A != C && A + B + C == 3, "a permutation of 0, 1, 2");
     for (uint64_t i = begin; i < end; ++i) {
-        uint32_t in[3];
-        std::memcpy(in, src + 3 * i, sizeof in);
-        const uint32_t out[3] = {in[A], in[B], in[C]};
-        std::memcpy(dst + 3 * i, out, sizeof out);
+        const float* s = src + 3 * i;
+        float* d = dst + 3 * i;
+        uint32_t a, b, c;
+        std::memcpy(&a, s + A, 4);
+        std::memcpy(&b, s + B, 4);
+        std::memcpy(&c, s + C, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + 1, &b, 4);
+        std::memcpy(d + 2, &c, 4);
     }
 }
 

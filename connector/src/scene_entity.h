@@ -3,12 +3,22 @@
 
 #include "property_bag.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vexo {
 
 struct SceneEntity : VexoEntity {
     std::u16string model_file_path;
+};
+
+// Which entity an entity property call addresses.
+enum class EntityType : uint32_t {
+    Camera = 0,
+    Light = 1,
+    Scene = 2,
+    MetaData = 3,
+    CameraAnimation = 4,
 };
 
 } // namespace vexo

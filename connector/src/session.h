@@ -1,17 +1,39 @@
 // A session: the state behind one handle of the exported interface.
 #pragma once
 
+#include "camera_animation.h"
 #include "model.h"
 #include "node_builder.h"
 #include "scene_entity.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+// The result of a sync connect, defined with the exported interface.
+enum ConnectRet : int32_t;
+
 namespace vexo {
+
+enum class SocketCommand : uint32_t;
+
+// A scene record of the older scene message: two texts, a camera block passed through unread, a field of view.
+struct LegacyScene {
+    std::u16string name;
+    std::u16string second;
+    std::array<uint8_t, 36> block{};
+    float fov = 0;
+};
+
+// An instance whose matrix was baked into a world-space mesh for a transfer, with what it had before.
+struct InstanceBackup {
+    Instance* instance = nullptr;
+    Mesh* mesh = nullptr;
+    Matrix matrix{};
+};
 
 // Per-session scene state: the model, the entities and the connection state.
 class SceneContext {
@@ -26,12 +48,15 @@ public:
     std::unique_ptr<SceneEntity> metadata;
     std::unique_ptr<SceneEntity> camera;
     std::unordered_map<std::u16string, std::unique_ptr<SceneEntity>> lights;
+    std::unordered_map<std::u16string, std::unique_ptr<VexoAnimationEntity>> cameraAnimations;
     std::unordered_map<std::u16string, std::unique_ptr<SceneEntity>> scenes;
     std::unordered_map<std::u16string, std::u16string> pathElementNames;
+    std::vector<LegacyScene> legacyScenes;
     int32_t sendModelType = 0;
     std::unordered_set<InstanceId> pendingDeletions;
     std::vector<InstanceId> generatedInstances;
     uint32_t materialVersion = 0;
+    std::vector<InstanceBackup> instanceBackups;
 
     Mesh* addMesh(const std::u16string& name, std::vector<float> vertices, std::vector<float> normals,
                   std::vector<float> uvs, std::vector<uint8_t> faceBytes, std::vector<int32_t> indices);
@@ -44,6 +69,29 @@ public:
 
     // Sets the model path of the session and of its camera and metadata entities.
     void setModelFilePath(const std::u16string& path);
+
+    // Puts a new animation under the name, replacing one of that name, and gives it the "Name" property.
+    VexoAnimationEntity& addCameraAnimation(const std::u16string& name);
+
+    // Opens the renderer connection, announces the model path with the command and reads the renderer's answer;
+    // an accepted connection stays open for the model transfer.
+    ConnectRet syncConnect(uint16_t port, SocketCommand command);
+
+    // Material operations. Each takes a name as the caller gave it and looks it up in its stored form; those that
+    // edit properties or the type act on a property-based material only and do nothing otherwise.
+    bool hasMaterial(const std::u16string& name) const;
+    // Replaces the XML of a text-defined material; a property-based one is left unchanged.
+    void setMaterialXml(const std::u16string& name, const std::u16string& xml);
+    void setMaterialType(const std::u16string& name, uint32_t type);
+    void resetMaterial(const std::u16string& name);
+    void removeMaterialProperty(const std::u16string& name, const std::u16string& property);
+    void setMaterialIntProperty(const std::u16string& name, const std::u16string& property, int32_t value);
+    void setMaterialFloatProperty(const std::u16string& name, const std::u16string& property, float value);
+    void setMaterialStringProperty(const std::u16string& name, const std::u16string& property, const char16_t* value,
+                                   uint64_t count);
+    // At material version 1, copies the texture files of every property-based material into the folder under their
+    // own file names; false when a copy fails. Other versions copy nothing.
+    bool copyTextures(const std::u16string& folder) const;
 };
 
 // Maps ids that a caller knows to the model's instance ids. Nothing fills it yet, so lookups find nothing.

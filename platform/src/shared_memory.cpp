@@ -61,6 +61,13 @@ SharedMemoryStatus SharedMemory::create(const std::string& name, uint64_t size) 
     do {
         result = ::ftruncate(fd, static_cast<off_t>(size));
     } while (result != 0 && errno == EINTR);
+    // A truncated object is sparse: where the memory behind it runs out, writing the view would raise SIGBUS.
+    // Reserving the pages now turns that into a failed create.
+    if (result == 0) {
+        do {
+            result = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+        } while (result == EINTR);
+    }
     if (result != 0) {
         ::close(fd);
         ::shm_unlink(objectName.c_str());
@@ -115,6 +122,14 @@ void SharedMemory::unmap() {
         ::munmap(view_, viewSize_);
     view_ = nullptr;
     viewSize_ = 0;
+}
+
+void SharedMemory::prefault() {
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    if (view_ && writable_)
+        ::madvise(view_, viewSize_, MADV_POPULATE_WRITE);
 }
 
 void SharedMemory::close() {

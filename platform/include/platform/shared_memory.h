@@ -40,6 +40,9 @@ public:
     // existing view.
     void* map(SharedMemoryAccess access, uint64_t minimumSize = 0);
     void unmap();
+    // Makes every page of the view present and writable in one call, instead of one fault at a time on first
+    // write. A hint only: nothing changes where the system cannot do it.
+    void prefault();
 
     // Unmaps and closes; the creator also unlinks the name.
     void close();

@@ -1,0 +1,138 @@
+// Node building through the exported interface: whole model files walked as the converter core walks them, and one
+// node of 100,000 triangles sent in MaxAddTriangles batches of 1 to 100,000. Each case reports triangles per second
+// and x_memcpy, its time over the time of one plain memcpy of the bytes it sends (positions, normals and uvs).
+#include "scene_loader.h"
+#include "scene_walker.h"
+
+#include "vexo_plugin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kFloatsPerTriangle = 9 + 9 + 6; // positions, normals, uvs
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The best time of one memcpy of `bytes` into a buffer that is already mapped; small copies are repeated so that
+// the clock's resolution does not count.
+double memcpySeconds(size_t bytes) {
+    std::vector<char> from(bytes, 1), to(bytes, 2);
+    const size_t repeats = std::max<size_t>(1, (size_t(1) << 22) / std::max<size_t>(bytes, 1));
+    double best = 1e9;
+    for (int run = 0; run < 15; ++run) {
+        const auto start = Clock::now();
+        for (size_t i = 0; i < repeats; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        best = std::min(best, secondsSince(start) / double(repeats));
+    }
+    return best;
+}
+
+void report(benchmark::State& state, double totalSeconds, size_t triangles, size_t bytes) {
+    const double perIteration = totalSeconds / double(state.iterations());
+    state.counters["tri/s"] = double(triangles) / perIteration;
+    state.counters["x_memcpy"] = perIteration / memcpySeconds(bytes);
+}
+
+// Runs `build` once per iteration on a fresh session and times only `build`: creating and destroying the session
+// (which frees the model) stay outside.
+template <typename Build> double timeInFreshSessions(benchmark::State& state, Build build) {
+    double total = 0;
+    for (auto _ : state) {
+        VexoHandle session = CreateSession();
+        const auto start = Clock::now();
+        build(session);
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        total += seconds;
+        DestroySession(session);
+    }
+    return total;
+}
+
+const standin::Scene& sampleScene(const std::string& file) {
+    static std::map<std::string, standin::Scene> scenes;
+    auto found = scenes.find(file);
+    if (found == scenes.end())
+        found = scenes.emplace(file, standin::loadScene(std::string(VEXO_MODELS_DIR) + "/" + file)).first;
+    return found->second;
+}
+
+// The bytes a walk sends: every mesh once, the arrays it has.
+size_t sentBytes(const standin::Scene& scene) {
+    std::unordered_set<const standin::SceneMesh*> seen;
+    size_t floats = 0;
+    for (const auto& node : scene.nodes)
+        if (node.mesh && seen.insert(node.mesh.get()).second)
+            for (const auto& group : node.mesh->groups)
+                floats += group.positions.size() + group.normals.size() + group.uvs.size();
+    return floats * sizeof(float);
+}
+
+void modelFile(benchmark::State& state, const char* file) {
+    const standin::Scene& scene = sampleScene(file);
+    const double total =
+        timeInFreshSessions(state, [&](VexoHandle session) { standin::describeScene(session, scene); });
+    report(state, total, scene.triangleCount(), sentBytes(scene));
+}
+
+BENCHMARK_CAPTURE(modelFile, horse, "horse.3ds")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(modelFile, cat, "cat.3ds")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(modelFile, bunny, "bunny.obj")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(modelFile, asteroid, "asteroid-high.3ds")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr size_t kNodeTriangles = 100000;
+
+// One node of kNodeTriangles triangles with normals and uvs, sent in batches of range(0) triangles; range(1) = 1
+// begins the node with the node's size as hint, as the walker does.
+void batches(benchmark::State& state) {
+    const size_t batch = size_t(state.range(0));
+    const bool hint = state.range(1) != 0;
+    std::vector<float> positions(kNodeTriangles * 9), normals(kNodeTriangles * 9), uvs(kNodeTriangles * 6);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = float(i % 1000) * 0.5f;
+        normals[i] = float(i % 3 == 2);
+    }
+    for (size_t i = 0; i < uvs.size(); ++i)
+        uvs[i] = float(i % 7) / 7.0f;
+    const standin::Matrix4 matrix = standin::identityMatrix();
+
+    const double total = timeInFreshSessions(state, [&](VexoHandle session) {
+        if (hint)
+            MaxBeginNodeHint(session, u"Node", matrix.data(), uint32_t(kNodeTriangles));
+        else
+            MaxBeginNode(session, u"Node", matrix.data());
+        for (size_t first = 0; first < kNodeTriangles; first += batch) {
+            const size_t count = std::min(batch, kNodeTriangles - first);
+            MaxAddTriangles(session, u"Material", uint32_t(count), &positions[9 * first], &normals[9 * first],
+                            &uvs[6 * first], standin::hostToRendererOrder);
+        }
+        MaxEndNode(session);
+    });
+    report(state, total, kNodeTriangles, kNodeTriangles * kFloatsPerTriangle * sizeof(float));
+}
+
+BENCHMARK(batches)
+    ->ArgNames({"batch", "hint"})
+    ->ArgsProduct({{1, 10, 100, 1000, 10000, 100000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,232 @@
+#include "renderer_discovery.h"
+
+#include "ini_file.h"
+#include "text_conversion.h"
+#include "utilities.h"
+
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+
+namespace vexo {
+
+std::u16string installDir;
+std::u16string pluginFilePath;
+
+namespace {
+
+// The registry value is read into a buffer of this size; longer values do not fit and count as missing.
+constexpr size_t kMaxDisplayIconBytes = 260;
+// The profile read's buffer, NUL included.
+constexpr size_t kVersionBufferUnits = 260;
+
+bool isFolder(const std::u16string& path) {
+    const std::string native = nativePath(path);
+    struct stat info;
+    return !native.empty() && ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+size_t lastSeparator(const std::u16string& text) {
+    const size_t backslash = text.rfind(u'\\');
+    const size_t slash = text.rfind(u'/');
+    if (backslash == std::u16string::npos)
+        return slash;
+    if (slash == std::u16string::npos)
+        return backslash;
+    return std::max(backslash, slash);
+}
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+} // namespace
+
+bool isValidInstallDir(const std::u16string& folder) {
+    return isFileReadable(folder + u"\\vexo_launcher.exe") && isFileReadable(folder + u"\\vexo_view.exe") &&
+           isFileReadable(folder + u"\\vexo_drift\\Binaries\\Win64\\vexo_drift.exe");
+}
+
+std::u16string readDisplayIcon(platform::RegistryHive root) {
+    std::string bytes;
+    if (!platform::readRegistryValue(root, rendererUninstallKey, "DisplayIcon", bytes) ||
+        bytes.size() > kMaxDisplayIconBytes)
+        return {};
+    const size_t nul = bytes.find('\0');
+    if (nul != std::string::npos)
+        bytes.resize(nul);
+    std::u16string text = ansiToWide(bytes);
+    const size_t separator = lastSeparator(text);
+    if (separator != std::u16string::npos)
+        text.resize(separator);
+    return text;
+}
+
+std::u16string findInstallDir() {
+    std::u16string folder = readDisplayIcon(platform::RegistryHive::CurrentUser);
+    if (folder.empty())
+        folder = readDisplayIcon(platform::RegistryHive::LocalMachine);
+    return folder;
+}
+
+bool setRenderPath(const std::u16string& path) {
+    installDir = isValidInstallDir(path) ? path : findInstallDir();
+    return !installDir.empty();
+}
+
+std::u16string installerVersionOf(const std::u16string& folder) {
+    if (folder.empty())
+        return {};
+    return readIniString(folder + u"\\config.ini", u"Version", u"InstallerVersion", kVersionBufferUnits - 1);
+}
+
+std::u16string readInstallerVersion() {
+    return installerVersionOf(findInstallDir());
+}
+
+bool checkRendererVersion() {
+    // The folder that will be launched is the one whose version counts, also when the caller set it.
+    const std::u16string version = installerVersionOf(installDir);
+    platform::consoleWriteLine(platform::ConsoleStream::Output, wideToUtf8(version));
+    return compareVersions(version, u"1.7.1") > 0;
+}
+
+LaunchResult launchRenderer() {
+    if (installDir.empty())
+        installDir = findInstallDir();
+    if (installDir.empty())
+        return LaunchResult::NoInstallDir;
+    if (!checkRendererVersion())
+        return LaunchResult::TooOld;
+    platform::consoleWrite(platform::ConsoleStream::Output, "StartVexoRender\n\n");
+    const std::u16string parameters = u"-pluginFile=" + pluginFilePath;
+    if (!launchProgram(installDir + u"\\vexo_launcher.exe", parameters, installDir))
+        return LaunchResult::StartFailed;
+    return LaunchResult::Started;
+}
+
+std::vector<std::u16string> splitVersion(const std::u16string& version) {
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    while (start < version.size()) {
+        const size_t dot = version.find(u'.', start);
+        if (dot == std::u16string::npos) {
+            parts.push_back(version.substr(start));
+            break;
+        }
+        parts.push_back(version.substr(start, dot - start));
+        start = dot + 1;
+    }
+    return parts;
+}
+
+int32_t versionPartNumber(const std::u16string& part) {
+    size_t i = 0;
+    while (i < part.size() && isBlank(part[i]))
+        ++i;
+    bool negative = false;
+    if (i < part.size() && (part[i] == u'+' || part[i] == u'-'))
+        negative = part[i++] == u'-';
+    int64_t value = 0;
+    const int64_t limit =
+        negative ? -int64_t(std::numeric_limits<int32_t>::min()) : std::numeric_limits<int32_t>::max();
+    for (; i < part.size() && part[i] >= u'0' && part[i] <= u'9'; ++i) {
+        value = value * 10 + (part[i] - u'0');
+        if (value > limit)
+            value = limit;
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+bool isVersionAtLeast(const std::u16string& a, const std::u16string& b) {
+    const auto partsA = splitVersion(a);
+    const auto partsB = splitVersion(b);
+    const size_t common = std::min(partsA.size(), partsB.size());
+    for (size_t i = 0; i < common; ++i) {
+        const int32_t x = versionPartNumber(partsA[i]);
+        const int32_t y = versionPartNumber(partsB[i]);
+        if (x != y)
+            return x > y;
+    }
+    return true;
+}
+
+int compareVersions(const std::u16string& a, const std::u16string& b) {
+    const auto partsA = splitVersion(a);
+    const auto partsB = splitVersion(b);
+    const size_t count = std::max(partsA.size(), partsB.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t x = i < partsA.size() ? versionPartNumber(partsA[i]) : 0;
+        const int32_t y = i < partsB.size() ? versionPartNumber(partsB[i]) : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+std::u16string rendererLogDir() {
+    const std::u16string data = localAppDataDir();
+    if (data.empty())
+        return {};
+    const std::u16string folder = data + u"\\vexo_drift\\Saved\\Logs\\";
+    if (isFolder(folder))
+        return folder;
+    // A file in the way makes the creation "succeed" without a folder: only a real folder is an answer.
+    return createDirectories(folder) && isFolder(folder) ? folder : std::u16string();
+}
+
+void writeClientId(const std::u16string& file, const std::string& id) {
+    const std::u16string folder = parentDirectory(file);
+    if (!isFolder(folder))
+        createDirectories(folder);
+    const std::string native = nativePath(file);
+    if (native.empty())
+        return;
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const char* data = id.data();
+    size_t left = id.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+std::string loadOrCreateClientId() {
+    const std::u16string data = localAppDataDir();
+    if (data.empty())
+        return {};
+    const std::u16string file = data + u"\\vexo_launcher\\cid.dat";
+    if (isFileReadable(file)) {
+        std::ifstream in(nativePath(file), std::ios::binary);
+        std::string line;
+        std::getline(in, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
+    }
+    std::string id = newGuidHex();
+    writeClientId(file, id);
+    return id;
+}
+
+const std::string& clientId() {
+    static const std::string id = loadOrCreateClientId();
+    return id;
+}
+
+} // namespace vexo

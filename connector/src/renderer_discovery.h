@@ -1,0 +1,79 @@
+// Finding the installed renderer, its version and its launcher, and the two facts about this machine that the
+// connector shares with the renderer's own tools: the client id and the renderer's log folder.
+#pragma once
+
+#include "platform/registry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexo {
+
+// The renderer's uninstall entry, under the current user first and the local machine second.
+constexpr const char* rendererUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexo Render";
+
+// The install folder in use (empty until set or found) and the caller's plug-in file handed to the launcher;
+// shared by every session of the process.
+extern std::u16string installDir;
+extern std::u16string pluginFilePath;
+
+enum class LaunchResult { Started = 0, NoInstallDir = 1, TooOld = 2, StartFailed = 3 };
+
+// A folder counts as an installation when the launcher, the viewer and the renderer executable are readable files
+// in it.
+bool isValidInstallDir(const std::u16string& folder);
+
+// The folder of the file that the "DisplayIcon" value names, or empty. Values over 260 bytes are refused, and the
+// text ends at the first NUL within the bytes read or at their end.
+std::u16string readDisplayIcon(platform::RegistryHive root);
+
+// The registry's install folder: the current user's entry, else the local machine's, else empty. Not validated.
+std::u16string findInstallDir();
+
+// Uses `path` when it is an installation, else the registry's folder. True when an install folder is known.
+bool setRenderPath(const std::u16string& path);
+
+// "InstallerVersion" of section "Version" in the folder's config.ini, or empty.
+std::u16string installerVersionOf(const std::u16string& folder);
+
+// The version of the registry's installation (looked up afresh), or empty when none is registered.
+std::u16string readInstallerVersion();
+
+// Prints the version of the installation in use and passes when it is above 1.7.1, compared part by part as
+// numbers.
+bool checkRendererVersion();
+
+// Starts the renderer's launcher from the install folder in use (found in the registry when none is set), with
+// "-pluginFile=" and the caller's plug-in file as its one argument. Does not wait for it.
+LaunchResult launchRenderer();
+
+// The parts of a dotted version: each "." ends a part, a last part counts only when not empty.
+std::vector<std::u16string> splitVersion(const std::u16string& version);
+
+// A version part as a number: leading blanks, an optional sign and the digits up to the first other character.
+// A part without digits counts as 0 and numbers beyond 32 bits are held at the 32-bit limits, so no comparison
+// can fail.
+int32_t versionPartNumber(const std::u16string& part);
+
+// a >= b over the parts that both have (so "2" is at least "2.4", and an empty version is at least any).
+bool isVersionAtLeast(const std::u16string& a, const std::u16string& b);
+
+// -1, 0 or 1 as a is below, equal to or above b, part by part as numbers, a missing part counting as 0.
+int compareVersions(const std::u16string& a, const std::u16string& b);
+
+// The renderer's log folder, with a trailing separator, created when missing; empty when it cannot be made or
+// there is no application-data folder.
+std::u16string rendererLogDir();
+
+// Reads the client id from the shared id file, or makes a new one and writes it there. Empty when there is no
+// application-data folder, so nothing is ever written outside it.
+std::string loadOrCreateClientId();
+
+// Writes the id alone, without a line end, into `file`, creating its folder when missing. Failures are silent.
+void writeClientId(const std::u16string& file, const std::string& id);
+
+// The process's client id, made once on first use.
+const std::string& clientId();
+
+} // namespace vexo

@@ -1,0 +1,76 @@
+// The one TCP client of the process that talks to the renderer on 127.0.0.1, and the framing of its messages:
+// little-endian 32-bit values, strings as a 32-bit count of UTF-16 units followed by the units.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vexo {
+
+// The first value of every message to the renderer.
+enum class SocketCommand : uint32_t {
+    Link = 3,
+    LegacyScenes = 4,
+    CameraTransformFov = 5,
+    LightsDataXml = 6,
+    SyncConnect = 7,
+    GroupSyncConnect = 8,
+    SendModelType = 9,
+    MetaData = 10,
+    RawSyncConnect = 11,
+    Camera = 12,
+    Scenes = 13,
+    Lights = 14,
+    MetaDataEntity = 15,
+    ProcessedSyncConnect = 17,
+    CameraAnimations = 18,
+};
+
+// Sends block until everything is sent and receives until everything asked for has arrived; there is no time-out.
+// A send or receive that fails closes the socket, so the next message starts on a fresh connection and the rest
+// of a broken message is skipped (every operation on a closed socket fails at once without a system call).
+class SocketClient {
+public:
+    static SocketClient& instance();
+
+    SocketClient(const SocketClient&) = delete;
+    SocketClient& operator=(const SocketClient&) = delete;
+
+    // Connects to 127.0.0.1 on the port, closing a socket that is still open first. On failure the port mapping
+    // is read again, since the renderer may have moved.
+    bool connect(uint16_t port);
+
+    bool sendUInt32(uint32_t value);
+    bool sendString(const std::u16string& text);
+    bool sendRaw(const void* data, size_t size);
+
+    // Receives exactly `size` bytes; fewer before the peer closes is a failure.
+    bool receive(void* data, size_t size);
+    bool receiveUInt32(uint32_t& value);
+    // A reply text: a 32-bit byte count, then that many UTF-8 bytes, read up to their first NUL. Empty when the
+    // count is 0, above maxTextBytes (refused before anything is allocated), or the bytes do not all arrive.
+    std::u16string receiveText();
+
+    void close();
+
+    bool isConnected() const { return connected_; }
+    bool isOpen() const { return socket_ >= 0; }
+    // The socket's descriptor, -1 while closed.
+    int descriptor() const { return socket_; }
+
+    static constexpr const char* host = "127.0.0.1";
+    static constexpr uint32_t maxTextBytes = 64u << 20;
+
+private:
+    SocketClient() = default;
+    ~SocketClient();
+
+    // After a failed send or receive: closed, not connected, port read again.
+    void fail();
+
+    int socket_ = -1;
+    bool connected_ = false;
+};
+
+} // namespace vexo

@@ -1,0 +1,15 @@
+// Packs a folder tree into a zip file.
+#pragma once
+
+#include <string>
+
+namespace vexo {
+
+// Writes every file and sub-folder below `folder` as one entry named by its path relative to the folder ("/"
+// between components, a folder's name ending in "/" and preceding its contents, the folder itself not an entry),
+// in the order the file system lists each folder. Files are deflated at level 9, unencrypted, flagged UTF-8; the
+// entries are compressed on all cores. The zip is written to a new temporary file beside `zipPath` and renamed over
+// it only when complete, so a failure leaves an earlier file at `zipPath` as it was. False on any failure.
+bool zipFolder(const std::u16string& folder, const std::u16string& zipPath);
+
+} // namespace vexo

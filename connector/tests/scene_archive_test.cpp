@@ -1,0 +1,399 @@
+// The scene archive: entries, "info.json", textures, the external flavour, and every way a save can fail.
+#include "vexo_plugin.h"
+
+#include "model_stream_reader.h"
+#include "session.h"
+#include "temp_folder.h"
+#include "vexo_sync.h"
+
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vexo;
+
+namespace {
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float kMoved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
+const float kTriangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+
+struct ZipEntry {
+    std::string name;
+    unsigned long flag = 0, method = 0, madeBy = 0, externalAttributes = 0;
+    std::string data;
+};
+
+// Reads every entry back; a CRC or structure error fails the test.
+std::vector<ZipEntry> readZip(const std::string& path) {
+    std::vector<ZipEntry> entries;
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip) {
+        ADD_FAILURE() << "not a zip: " << path;
+        return entries;
+    }
+    for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
+        unz_file_info64 info;
+        char name[1024];
+        EXPECT_EQ(unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0), UNZ_OK);
+        ZipEntry entry{name, info.flag, info.compression_method, info.version, info.external_fa, {}};
+        EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
+        char buffer[65536];
+        for (int n; (n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;)
+            entry.data.append(buffer, n);
+        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << name;
+        entries.push_back(entry);
+    }
+    unzClose(zip);
+    return entries;
+}
+
+std::set<std::string> namesOf(const std::vector<ZipEntry>& entries) {
+    std::set<std::string> names;
+    for (const auto& e : entries)
+        names.insert(e.name);
+    return names;
+}
+
+const ZipEntry* find(const std::vector<ZipEntry>& entries, const std::string& name) {
+    for (const auto& e : entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+std::set<std::string> folderContents(const std::string& path) {
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(path))
+        names.insert(item.path().filename().string());
+    return names;
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(random());
+    return bytes;
+}
+
+class SceneArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VexoSetDccPluginInfo(u"");
+        h = CreateSession();
+        std::filesystem::create_directories(out);
+    }
+    void TearDown() override { DestroySession(h); }
+    SceneContext& context() { return *static_cast<Session*>(h)->context; }
+    void node(const char16_t* name, const char16_t* material, const float* m = kIdentity,
+              const char16_t* idText = nullptr) {
+        if (idText)
+            VexoBeginNode(h, name, m, idText);
+        else
+            MaxBeginNode(h, name, m);
+        MaxAddTriangle(h, material, kTriangle, nullptr, nullptr);
+        MaxEndNode(h);
+    }
+    std::u16string target(const std::string& name = "scene.vxp") { return widePath(out + "/" + name); }
+
+    TempFolder folder;
+    std::string out = folder / "out";
+    VexoHandle h = nullptr;
+};
+
+TEST_F(SceneArchiveTest, RawArchiveHoldsTheSceneFiles) {
+    node(u"A", u"M", kIdentity, u"idA");
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    EXPECT_EQ(folderContents(out), std::set<std::string>{"scene.vxp"});
+
+    const auto entries = readZip(out + "/scene.vxp");
+    EXPECT_EQ(namesOf(entries), (std::set<std::string>{"textures/", "1.vexomesh", "vexomaterial.xml", "info.json"}));
+    ASSERT_TRUE(VexoSync::saveRawToFile(context(), widePath(folder / "direct.vexomesh")));
+    EXPECT_EQ(find(entries, "1.vexomesh")->data, readBytes(folder / "direct.vexomesh"));
+    ASSERT_TRUE(VexoSync::saveMaterialXml(context(), widePath(folder / "direct.xml")));
+    EXPECT_EQ(find(entries, "vexomaterial.xml")->data, readBytes(folder / "direct.xml"));
+    EXPECT_TRUE(std::regex_match(find(entries, "info.json")->data,
+                                 std::regex(R"(\{"instanceIdArray":\["idA/M"\],"productID":"[0-9A-F]{32}"\})")));
+
+    for (const auto& e : entries) {
+        const bool isFolder = e.name == "textures/";
+        EXPECT_EQ(e.madeBy, (3u << 8) | 20u) << e.name;
+        EXPECT_EQ(e.flag, isFolder ? 0x0800u : 0x0802u) << e.name;
+        EXPECT_EQ(e.method, isFolder ? 0u : unsigned(Z_DEFLATED)) << e.name;
+        EXPECT_EQ(e.externalAttributes >> 28, isFolder ? 04u : 010u) << e.name; // S_IFDIR, S_IFREG
+        EXPECT_EQ((e.externalAttributes & 0x10) != 0, isFolder) << e.name;
+    }
+}
+
+TEST_F(SceneArchiveTest, ArchiveGetsTheModeOfANewFile) {
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info;
+    ASSERT_EQ(::stat((out + "/scene.vxp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(SceneArchiveTest, InfoJsonListsTheSessionsOwnInstances) {
+    EXPECT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    EXPECT_TRUE(std::regex_match(find(readZip(out + "/scene.vxp"), "info.json")->data,
+                                 std::regex(R"(\{"productID":"[0-9A-F]{32}"\})")));
+
+    node(u"A", u"M");
+    node(u"B", u"M", kMoved, u"b\u00e9");
+    MaxDuplicateNode(h, u"A", u"C", kMoved);
+    ASSERT_TRUE(VexoSaveProcessedToVxp(h, target().c_str()));
+    const auto entries = readZip(out + "/scene.vxp");
+    EXPECT_TRUE(std::regex_match(find(entries, "info.json")->data,
+                                 std::regex("\\{\"instanceIdArray\":\\[\"/M\",\"b\xc3\xa9/M\",\"//M\"\\],"
+                                            "\"productID\":\"[0-9A-F]{32}\"\\}")));
+    const ModelStream stream = ModelStreamReader(find(entries, "1.vexomesh")->data).read();
+    // A and its duplicate share a mesh; only B's mesh has one instance, so nothing merges.
+    EXPECT_EQ(stream.instances.size(), 3u);
+    EXPECT_EQ(VexoInstanceCount(h), 3u);
+}
+
+TEST_F(SceneArchiveTest, ProcessedArchiveHoldsTheMergedStream) {
+    node(u"A", u"M", kIdentity, u"a");
+    node(u"B", u"M", kMoved, u"b");
+    ASSERT_TRUE(VexoSaveProcessedToVxp(h, target().c_str()));
+    const auto entries = readZip(out + "/scene.vxp");
+    const ModelStream stream = ModelStreamReader(find(entries, "1.vexomesh")->data).read();
+    ASSERT_EQ(stream.instances.size(), 1u);
+    EXPECT_EQ(stream.instances[0].mesh, u"M_vexo_merged");
+    EXPECT_TRUE(std::regex_match(find(entries, "info.json")->data,
+                                 std::regex(R"(\{"instanceIdArray":\["a/M","b/M"\],"productID":"[0-9A-F]{32}"\})")));
+    EXPECT_EQ(VexoInstanceCount(h), 2u);
+}
+
+TEST_F(SceneArchiveTest, ExternalModelIsStoredUnderItsExtension) {
+    struct Case {
+        std::string file;
+        std::string entry;
+    };
+    const Case cases[] = {{"city.fbx", "1.fbx"}, {"m.d/model", "1.model"}, {"a.b.obj", "1.obj"}};
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(std::filesystem::path(folder / c.file).parent_path());
+        writeBytes(folder / c.file, "model:" + c.file);
+        ASSERT_TRUE(VexoSaveExtToVxp(h, widePath(folder / c.file).c_str(), target("e.vxp").c_str())) << c.file;
+        const auto entries = readZip(out + "/e.vxp");
+        EXPECT_EQ(namesOf(entries), (std::set<std::string>{"textures/", c.entry, "vexomaterial.xml"}));
+        EXPECT_EQ(find(entries, c.entry)->data, "model:" + c.file);
+    }
+    // Windows separators in both paths.
+    std::string external = folder.path() + "\\city.fbx";
+    std::string archive = out + "\\w.vxp";
+    ASSERT_TRUE(VexoSaveExtToVxp(h, widePath(external).c_str(), widePath(archive).c_str()));
+    EXPECT_NE(find(readZip(out + "/w.vxp"), "1.fbx"), nullptr);
+}
+
+TEST_F(SceneArchiveTest, MissingExternalModelFailsTheSave) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(VexoSaveExtToVxp(h, widePath(folder / "none.fbx").c_str(), target().c_str()));
+    EXPECT_FALSE(VexoSaveExtToVxp(h, widePath(folder.path()).c_str(), target().c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "copy file fail!\ncopy file fail!\n");
+    EXPECT_FALSE(std::filesystem::exists(out + "/scene.vxp"));
+}
+
+TEST_F(SceneArchiveTest, TexturesAreCopiedAtMaterialVersionOne) {
+    std::filesystem::create_directories(folder / "t1");
+    std::filesystem::create_directories(folder / "t2");
+    writeBytes(folder / "t1/wood.png", "wood");
+    writeBytes(folder / "t1/same.png", "first");
+    writeBytes(folder / "t2/same.png", "second");
+    writeBytes(folder / "t1/\u00e9.png", "accent");
+    writeBytes(folder / "t1/empty.png", "");
+    const std::string big = randomBytes(1 << 20, 1) + std::string(3 << 20, 'x') + randomBytes(12345, 2);
+    writeBytes(folder / "t1/big.bin", big);
+    ASSERT_EQ(::mkfifo((folder / "t1/fifo.png").c_str(), 0666), 0);
+
+    VexoSetMaterialVersion(h, 1);
+    node(u"A", u"M");
+    const auto set = [&](const char16_t* property, const std::string& path) {
+        VexoSetMaterialStringProperty(h, u"M", property, widePath(path).c_str());
+    };
+    set(u"Diffuse", folder / "t1/wood.png");
+    set(u"Same1", folder.path() + "\\t1\\same.png");
+    set(u"Same2", folder / "t2/same.png");
+    set(u"Accent", folder / "t1/\u00e9.png");
+    set(u"Empty", folder / "t1/empty.png");
+    set(u"Big", folder / "t1/big.bin");
+    set(u"Twice", folder / "t1/wood.png");
+    set(u"Missing", folder / "t1/missing.png");
+    set(u"Folder", folder / "t1");
+    set(u"Dots", folder / "t1/..");
+    set(u"Fifo", folder / "t1/fifo.png");
+    AddMaterial(h, u"Text", widePath("<Material><Map>" + (folder / "t1/wood.png") + "</Map></Material>").c_str());
+    VexoAddMaterial(h, u"Other");
+    VexoSetMaterialStringProperty(h, u"Other", u"Map", widePath(folder / "t2/same.png").c_str());
+
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    const auto entries = readZip(out + "/scene.vxp");
+    EXPECT_EQ(namesOf(entries), (std::set<std::string>{"textures/", "textures/wood.png", "textures/same.png",
+                                                       "textures/\u00e9.png", "textures/empty.png", "textures/big.bin",
+                                                       "1.vexomesh", "vexomaterial.xml", "info.json"}));
+    EXPECT_EQ(find(entries, "textures/wood.png")->data, "wood");
+    EXPECT_EQ(find(entries, "textures/\u00e9.png")->flag, 0x0802u);
+    EXPECT_EQ(find(entries, "textures/empty.png")->data, "");
+    EXPECT_EQ(find(entries, "textures/big.bin")->data, big);
+    const std::string same = find(entries, "textures/same.png")->data;
+    EXPECT_TRUE(same == "first" || same == "second");
+    // The material file keeps the paths as the properties hold them.
+    EXPECT_NE(find(entries, "vexomaterial.xml")->data.find(folder.path() + "\\t1\\same.png"), std::string::npos);
+
+    VexoSetMaterialVersion(h, 0);
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    EXPECT_EQ(namesOf(readZip(out + "/scene.vxp")).count("textures/wood.png"), 0u);
+}
+
+TEST_F(SceneArchiveTest, FailedTextureCopyFailsTheSave) {
+    writeBytes(folder / "tex.bin", std::string(20000, 't'));
+    VexoSetMaterialVersion(h, 1);
+    VexoAddMaterial(h, u"M");
+    VexoSetMaterialStringProperty(h, u"M", u"Map", widePath(folder / "tex.bin").c_str());
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit limit(10000);
+        EXPECT_FALSE(VexoSaveRawToVxp(h, target().c_str()));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "copy texture fail!\n");
+    EXPECT_FALSE(std::filesystem::exists(out + "/scene.vxp"));
+}
+
+// Any step that cannot write its file whole fails the save and leaves the earlier archive as it was.
+TEST_F(SceneArchiveTest, ShortWritesFailTheSaveAndKeepTheOldArchive) {
+    node(u"A", u"M");
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    const std::string earlier = readBytes(out + "/scene.vxp");
+
+    // Random arrays make a stream that deflate cannot shrink, so the zip is bigger than the stream.
+    std::vector<float> positions(300000), uvs(200000);
+    const std::string noise = randomBytes((positions.size() + uvs.size()) * 4, 3);
+    std::memcpy(positions.data(), noise.data(), positions.size() * 4);
+    std::memcpy(uvs.data(), noise.data() + positions.size() * 4, uvs.size() * 4);
+    AddMesh(h, u"noise", positions.data(), int(positions.size()), nullptr, 0, uvs.data(), int(uvs.size()), nullptr, 0,
+            nullptr, 0);
+    ASSERT_TRUE(VexoSync::saveRawToFile(context(), widePath(folder / "size.vexomesh")));
+    const rlim_t streamSize = readBytes(folder / "size.vexomesh").size();
+
+    struct Case {
+        rlim_t limit;
+        bool processed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {streamSize - 1, false, ""},
+        {streamSize - 1, true, ""},
+        {streamSize + 16, false, "compress file fail!\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        {
+            FileSizeLimit limit(c.limit);
+            EXPECT_FALSE(c.processed ? VexoSaveProcessedToVxp(h, target().c_str())
+                                     : VexoSaveRawToVxp(h, target().c_str()));
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_TRUE(readBytes(out + "/scene.vxp") == earlier);
+    }
+    // Nothing but the failed saves' folders is left beside the archive; no temporary zip remains.
+    for (const auto& name : folderContents(out))
+        EXPECT_TRUE(name == "scene.vxp" || name.rfind("__vexo_export_temp.", 0) == 0) << name;
+
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    EXPECT_FALSE(readBytes(out + "/scene.vxp") == earlier);
+    EXPECT_EQ(folderContents(out).size(), 4u); // the archive and the three failed saves' folders
+}
+
+TEST_F(SceneArchiveTest, InfoJsonReportsAShortWrite) {
+    node(u"A", u"M");
+    const std::u16string path = widePath(folder / "info.json");
+    {
+        FileSizeLimit limit(20);
+        EXPECT_FALSE(VexoSync::writeInfoJson(context(), path));
+    }
+    EXPECT_FALSE(VexoSync::writeInfoJson(context(), widePath(folder / "missing/info.json")));
+    EXPECT_TRUE(VexoSync::writeInfoJson(context(), path));
+}
+
+TEST_F(SceneArchiveTest, ExistingArchiveIsReplaced) {
+    writeBytes(out + "/scene.vxp", "old content");
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    EXPECT_EQ(namesOf(readZip(out + "/scene.vxp")).size(), 4u);
+}
+
+TEST_F(SceneArchiveTest, TargetThatIsAFolderFails) {
+    std::filesystem::create_directories(out + "/scene.vxp/inside");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(VexoSaveRawToVxp(h, target().c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "compress file fail!\n");
+    EXPECT_TRUE(std::filesystem::is_directory(out + "/scene.vxp/inside"));
+    for (const auto& name : folderContents(out))
+        EXPECT_EQ(name.rfind("__vexo_archive_temp", 0), std::string::npos) << name;
+}
+
+// A target without a folder has itself as its parent: the work folder is made inside a folder of that name, which
+// the archive then cannot replace.
+TEST_F(SceneArchiveTest, TargetWithoutFolderFails) {
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(out);
+    testing::internal::CaptureStderr();
+    const bool saved = VexoSaveRawToVxp(h, u"bare.vxp");
+    const std::string message = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(cwd);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(message, "compress file fail!\n");
+    EXPECT_TRUE(std::filesystem::is_directory(out + "/bare.vxp"));
+}
+
+TEST_F(SceneArchiveTest, MissingTargetFolderIsCreated) {
+    ASSERT_TRUE(VexoSaveRawToVxp(h, widePath(out + "/new/deeper/scene.vxp").c_str()));
+    EXPECT_EQ(folderContents(out + "/new/deeper"), std::set<std::string>{"scene.vxp"});
+}
+
+TEST_F(SceneArchiveTest, UsersFoldersAreNeitherPackedNorDeleted) {
+    std::filesystem::create_directories(out + "/__vexo_export_temp/textures");
+    writeBytes(out + "/__vexo_export_temp/keep.txt", "mine");
+    writeBytes(out + "/__vexo_export_temp/textures/keep.png", "mine");
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
+    EXPECT_EQ(namesOf(readZip(out + "/scene.vxp")),
+              (std::set<std::string>{"textures/", "1.vexomesh", "vexomaterial.xml", "info.json"}));
+    EXPECT_EQ(readBytes(out + "/__vexo_export_temp/keep.txt"), "mine");
+    EXPECT_EQ(readBytes(out + "/__vexo_export_temp/textures/keep.png"), "mine");
+    EXPECT_EQ(folderContents(out), (std::set<std::string>{"scene.vxp", "__vexo_export_temp"}));
+}
+
+TEST_F(SceneArchiveTest, SavesIntoOneFolderAtOnceStayApart) {
+    VexoHandle other = CreateSession();
+    node(u"A", u"First");
+    MaxBeginNode(other, u"B", kIdentity);
+    MaxAddTriangle(other, u"Second", kTriangle, nullptr, nullptr);
+    MaxEndNode(other);
+    bool first = false, second = false;
+    for (int round = 0; round < 5; ++round) {
+        std::thread a([&] { first = VexoSaveRawToVxp(h, target("a.vxp").c_str()); });
+        std::thread b([&] { second = VexoSaveProcessedToVxp(other, target("b.vxp").c_str()); });
+        a.join();
+        b.join();
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(find(readZip(out + "/a.vxp"), "info.json")->data.find("/First"), std::string::npos);
+        EXPECT_NE(find(readZip(out + "/b.vxp"), "info.json")->data.find("/Second"), std::string::npos);
+    }
+    DestroySession(other);
+    EXPECT_EQ(folderContents(out), (std::set<std::string>{"a.vxp", "b.vxp"}));
+}
+
+} // namespace

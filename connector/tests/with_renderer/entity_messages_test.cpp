@@ -1,0 +1,127 @@
+// The entity and camera animation messages against the stand-in renderer: what it receives, and the gate that
+// holds them back.
+#include "renderer_fixture.h"
+
+#include "session.h"
+#include "vexo_plugin.h"
+
+namespace vexo::testing {
+namespace {
+
+constexpr int32_t kAnimation = 4;
+
+class EntityMessagesTest : public RendererFixture {
+protected:
+    void SetUp() override {
+        RendererFixture::SetUp();
+        h = CreateSession();
+    }
+    void TearDown() override {
+        DisConnect(h);
+        DestroySession(h);
+        RendererFixture::TearDown();
+    }
+    void startAndFind(const std::vector<std::string>& scenario = {}) {
+        startRenderer(scenario);
+        ASSERT_TRUE(readPortMemory());
+    }
+    void addAnimation() {
+        VexoAddCameraAnims(h, u"cam");
+        VexoAddAnimEntityFrame(h, kAnimation, u"cam", 0);
+        const VexoAnimProperty p(1, 0, 1, 2, 1);
+        VexoSetAnimProperty(h, kAnimation, u"cam", u"p", 0, &p);
+    }
+    // The renderer handles one connection at a time, so a message that was sent is in its log once a later
+    // message's line is.
+    std::vector<std::string> receivedBefore(const std::string& prefix) {
+        const size_t before = logged("metadata ").size();
+        VexoSendMetaData(h);
+        EXPECT_TRUE(eventually([&] { return logged("metadata ").size() > before; }));
+        return logged(prefix);
+    }
+    SceneContext& context() { return *static_cast<Session*>(h)->context; }
+    VexoHandle h = nullptr;
+};
+
+TEST_F(EntityMessagesTest, EachMessageArrivesWithItsText) {
+    startAndFind();
+    SetModelFilePath(h, u"C:\\m.max");
+    VexoSetEntityFloatProperty(h, 0, u"", u"Fov", 45.0f);
+    VexoAddScene(h, u"s");
+    VexoSetEntityStringProperty(h, 2, u"s", u"Name", u"day");
+    VexoAddLight(h, u"l");
+    VexoSetEntityIntProperty(h, 1, u"l", u"t", 1);
+    VexoSetPathElementName(h, u"g", u"n");
+    VexoSetEntityIntProperty(h, 3, u"", u"version", 2);
+    addAnimation();
+
+    VexoSendCamera(h);
+    VexoSendScenes(h);
+    VexoSendLights(h);
+    VexoSendCameraAnims(h);
+    VexoSendMetaData(h);
+    ASSERT_TRUE(waitForLog("metadata"));
+    EXPECT_EQ(logged("camera "), std::vector<std::string>{R"(camera {"Fov":45.0,"model_file_path":"C:\\m.max"})"});
+    EXPECT_EQ(logged("scenes "),
+              std::vector<std::string>{R"(scenes {"model_file_path":"C:\\m.max","scenes":[{"Name":"day"}]})"});
+    EXPECT_EQ(logged("lights "),
+              std::vector<std::string>{
+                  R"(lights {"groups":[{"id":"g","name":"n"}],"lights":[{"t":1}],"model_file_path":"C:\\m.max"})"});
+    EXPECT_EQ(
+        logged("camera-animations "),
+        std::vector<std::string>{R"(camera-animations {"CameraAnimations":[{"FrameData":[{"T":0.0,"p":[{"LT":0.0,)"
+                                 R"("LV":1.0,"RT":2.0,"RV":1.0,"V":1.0}]}],"Name":"cam"}]})"});
+    EXPECT_EQ(logged("metadata "), std::vector<std::string>{R"(metadata {"model_file_path":"C:\\m.max","version":2})"});
+    EXPECT_TRUE(context().cameraAnimations.empty()) << "sent animations are forgotten";
+
+    VexoSendCameraAnims(h);
+    EXPECT_EQ(receivedBefore("camera-animations ").back(), R"(camera-animations {"CameraAnimations":[]})");
+    EXPECT_TRUE(logged("closed-mid-message").empty());
+}
+
+TEST_F(EntityMessagesTest, NothingIsSentWhileTheRendererShowsStatusZero) {
+    startAndFind({"status 0"});
+    addAnimation();
+    VexoSendCamera(h);
+    VexoSendScenes(h);
+    VexoSendLights(h);
+    VexoSendMetaData(h);
+    VexoSendCameraAnims(h);
+    // Nothing can follow to prove the silence, so give a wrongly sent message time to show up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const char* kind : {"camera", "scenes", "lights", "metadata", "unexpected"})
+        EXPECT_TRUE(logged(kind).empty()) << kind;
+    EXPECT_EQ(context().cameraAnimations.size(), 1u) << "the animations wait for the next call";
+}
+
+TEST_F(EntityMessagesTest, NothingIsSentWhileASyncConnectionIsOpen) {
+    install("inst", "2.5.10");
+    startAndFind();
+    addAnimation();
+    ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
+    VexoSendCamera(h);
+    VexoSendScenes(h);
+    VexoSendLights(h);
+    VexoSendMetaData(h);
+    VexoSendCameraAnims(h);
+    EXPECT_TRUE(SocketClient::instance().isOpen()) << "the sync connection is left alone";
+    EXPECT_EQ(context().cameraAnimations.size(), 1u);
+    DisConnect(h);
+    const auto lines = receivedBefore("");
+    for (const auto& line : lines)
+        EXPECT_TRUE(line.rfind("camera", 0) != 0 && line.rfind("scenes", 0) != 0 && line.rfind("lights", 0) != 0 &&
+                    line.rfind("unexpected", 0) != 0)
+            << line;
+    EXPECT_EQ(logged("metadata ").size(), 1u);
+}
+
+TEST_F(EntityMessagesTest, AnimationsStayWhenTheRendererCannotBeReached) {
+    startAndFind({"port dead"});
+    addAnimation();
+    VexoSendCameraAnims(h);
+    EXPECT_EQ(context().cameraAnimations.size(), 1u) << "a failed connect keeps the animations";
+    EXPECT_TRUE(context().cameraAnimations.at(u"cam")->keyFrames.size() == 1);
+}
+
+} // namespace
+} // namespace vexo::testing

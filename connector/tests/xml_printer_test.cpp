@@ -1,0 +1,165 @@
+// The XML printer's layout, escaping and number formats.
+#include "xml_printer.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace vexo;
+
+namespace {
+
+TEST(XMLPrinter, LaysOutElements) {
+    {
+        XMLPrinter printer;
+        printer.OpenElement(u"A");
+        printer.CloseElement();
+        EXPECT_EQ(std::u16string(printer.CStr()), u"<A/>\n");
+    }
+    {
+        XMLPrinter printer;
+        printer.OpenElement(u"A");
+        printer.OpenElement(u"B");
+        printer.CloseElement();
+        printer.CloseElement();
+        EXPECT_EQ(std::u16string(printer.CStr()), u"<A>\n    <B/>\n</A>\n");
+    }
+    {
+        XMLPrinter printer;
+        printer.OpenElement(u"A");
+        printer.OpenElement(u"B");
+        printer.OpenElement(u"C");
+        printer.PushText(u"x");
+        printer.CloseElement();
+        printer.OpenElement(u"D");
+        printer.PushText(u"");
+        printer.CloseElement();
+        printer.CloseElement();
+        printer.CloseElement();
+        EXPECT_EQ(std::u16string(printer.CStr()), u"<A>\n    <B>\n        <C>x</C>\n        <D></D>\n    </B>\n</A>\n");
+    }
+}
+
+TEST(XMLPrinter, CompactModeHasNoLineBreaksOrIndentation) {
+    XMLPrinter printer(nullptr, true, 0);
+    printer.OpenElement(u"A");
+    printer.OpenElement(u"B");
+    printer.CloseElement();
+    printer.OpenElement(u"C");
+    printer.PushText(u"t");
+    printer.CloseElement();
+    printer.CloseElement();
+    EXPECT_EQ(std::u16string(printer.CStr()), u"<A><B/><C>t</C></A>");
+}
+
+TEST(XMLPrinter, ElementTextEscapesOnlyAmpersandAndAngleBrackets) {
+    XMLPrinter printer;
+    printer.OpenElement(u"a&<b");
+    printer.PushText(u"1 & 2 < 3 > 0 \"q\" 'a' \u00e9\u4e2d");
+    printer.CloseElement();
+    EXPECT_EQ(std::u16string(printer.CStr()), u"<a&<b>1 &amp; 2 &lt; 3 &gt; 0 \"q\" 'a' \u00e9\u4e2d</a&<b>\n");
+}
+
+TEST(XMLPrinter, AttributeStyleEscapingCoversQuotes) {
+    XMLPrinter printer;
+    printer.PrintString(u"\"'&<>x", false);
+    EXPECT_EQ(std::u16string(printer.CStr()), u"&quot;&apos;&amp;&lt;&gt;x");
+}
+
+TEST(XMLPrinter, TextEndsAtItsFirstNul) {
+    XMLPrinter printer;
+    printer.PrintString(std::u16string(u"ab\0&cd", 6), true);
+    EXPECT_EQ(std::u16string(printer.CStr()), u"ab");
+}
+
+TEST(XMLPrinter, LongPrintFitsWhole) {
+    XMLPrinter printer;
+    const std::u16string text(5000, u'x');
+    printer.Print(u"%s", text);
+    EXPECT_EQ(std::u16string(printer.CStr()), text);
+}
+
+TEST(XMLPrinter, KeepsItsOwnCopyOfOpenElementNames) {
+    XMLPrinter printer;
+    {
+        std::u16string name = u"Transient";
+        printer.OpenElement(name);
+        name.assign(40, u'z');
+    }
+    printer.PushText(u"v");
+    printer.CloseElement();
+    EXPECT_EQ(std::u16string(printer.CStr()), u"<Transient>v</Transient>\n");
+}
+
+TEST(XMLPrinter, PrintFormatsItsConversions) {
+    XMLPrinter printer;
+    printer.Print(u"%d|%g|%s|100%%", int32_t(-42), 0.25, u"t");
+    EXPECT_EQ(std::u16string(printer.CStr()), u"-42|0.25|t|100%");
+}
+
+TEST(XMLPrinter, WritesUtf8ToAStreamInsteadOfTheBuffer) {
+    TempFolder folder;
+    const std::string path = folder / "out.xml";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    {
+        XMLPrinter printer(file, false, 0);
+        printer.OpenElement(u"A");
+        printer.PushText(u"\u00e9&");
+        printer.CloseElement();
+        EXPECT_EQ(std::u16string(printer.CStr()), u"");
+    }
+    std::fclose(file);
+    EXPECT_EQ(readBytes(path), "<A>\xc3\xa9&amp;</A>\n");
+}
+
+TEST(NumberFormat, MatchesPrintf) {
+    struct Case {
+        double value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0.5, u"0.5"},
+        {0.0001, u"0.0001"},
+        {0.00001, u"1e-05"},
+        {1234567, u"1.23457e+06"},
+        {-3, u"-3"},
+        {1e6, u"1e+06"},
+        {100000, u"100000"},
+        {-0.0, u"-0"},
+        {0, u"0"},
+        {double(0.1f), u"0.1"},
+        {123456.5, u"123456"},
+        {1e-300, u"1e-300"},
+        {std::numeric_limits<double>::infinity(), u"inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatGeneral(c.value), c.text) << c.value;
+    EXPECT_EQ(formatDecimal(-2147483647 - 1), u"-2147483648");
+    EXPECT_EQ(formatDecimal(0), u"0");
+}
+
+// The test process runs in the "C" locale, where snprintf is the reference.
+TEST(NumberFormat, AgreesWithSnprintfOnRandomFloats) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t bits = random();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isnan(value))
+            continue;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%g", double(value));
+        const std::string text(expected);
+        ASSERT_EQ(formatGeneral(double(value)), std::u16string(text.begin(), text.end())) << bits;
+    }
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "command_frame.h"
+
+#include "analytics_client.h"
+#include "core_message_box.h"
+#include "max_linker.h"
+#include "sidekit_analytics.h"
+#include "text_utilities.h"
+#include "update_check.h"
+
+#include "core_interface.h"
+#include "update_checker.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMainWindow>
+#include <QToolBar>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+bool g_updateNoticeShown = false;
+
+// Puts the update badge on the toolbar's Settings action when the badge picture is there; a file-system error
+// counts as no badge, so the command's body still runs.
+void showUpdateBadge() {
+    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
+    QToolBar* toolbar = window ? window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter")) : nullptr;
+    if (!toolbar)
+        return;
+    for (QAction* action : toolbar->actions()) {
+        if (action->text() != QLatin1String("Settings") && action->text() != QString::fromUtf8("设置"))
+            continue;
+        const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
+        const std::string badge =
+            NativePath(std::wstring(dir ? dir : L"") + L"Icons\\Icons\\Light\\vexoassets\\ic_setting_update.png");
+        std::error_code error;
+        if (std::filesystem::exists(badge, error))
+            action->setIcon(QIcon(QString::fromStdString(badge)));
+    }
+}
+
+} // namespace
+
+void RunCommandFrame(const wchar_t* name, const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const std::exception& error) {
+        ShowExceptionMessage(name, error.what());
+    }
+}
+
+void RunWithUpdateNotice(const std::function<void()>& body) {
+    UpdateInfo* info = UpdateInfo::Instance();
+    if (!g_updateNoticeShown && info->hasUpdate.load()) {
+        emit UpdateChecker::Instance()->SendUpdateInfo(QString::fromUtf8(info->address.c_str()),
+                                                       QString::fromUtf8(info->latestVersion.c_str()));
+        InitSidekitAnalytics();
+        ReportEvent("P_3dmaxtandem_update_show",
+                    {{"current_version", kPluginVersion}, {"latest_version", info->latestVersion}});
+        g_updateNoticeShown = true;
+        showUpdateBadge();
+    }
+    body();
+}
+
+bool UpdateNoticeShown() {
+    return g_updateNoticeShown;
+}
+
+void SendOwnEvent(const char* category, const char* action) {
+    AnalyticsClient::Instance().SendEvent(category, action);
+}

@@ -1,0 +1,203 @@
+#include "core_event_callback.h"
+
+#include "core_message_box.h"
+#include "loading_window_launcher.h"
+#include "sidekit_analytics.h"
+#include "sync_state.h"
+#include "tandem_control.h"
+
+#include "core_interface.h"
+#include "windows_api.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace {
+
+bool onMainThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void logFailure(const char* where, const char* what) {
+    std::fprintf(stderr, "maxLinker: %s: %s\n", where, what);
+}
+
+// Runs main-thread work: directly on the main thread, else posted to it without waiting (the main thread may be
+// waiting for the core inside the host export). Exceptions stop here and are shown in the core's box.
+//
+// Posted toolbar steps arrive after the command that caused them has returned, possibly after Tandem was stopped
+// meanwhile: a `tandemOnly` step is dropped then, so a stale lock never leaves the stopped toolbar disabled.
+void onMainThreadDo(std::function<void()> work, bool tandemOnly = false) {
+    const bool posted = !onMainThread();
+    auto guarded = [work = std::move(work), tandemOnly, posted] {
+        try {
+            if (posted && tandemOnly && !SyncState::Instance()->tandemActive)
+                return;
+            work();
+        } catch (const std::exception& error) {
+            ShowExceptionMessage(L"OnCoreEvent", error.what());
+        } catch (...) {
+            ShowExceptionMessage(L"OnCoreEvent", "unknown exception");
+        }
+    };
+    if (onMainThread()) {
+        guarded();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        logFailure("OnCoreEvent", "no application to run the event's work on");
+        return;
+    }
+    QMetaObject::invokeMethod(app, guarded, Qt::QueuedConnection);
+}
+
+void setEnabledAndChecked(TandemAction row, bool enabled, bool checked) {
+    ForEachTandemAction(row, [enabled, checked](QAction* a) {
+        a->setEnabled(enabled);
+        a->setChecked(checked);
+    });
+}
+
+struct FailureWord {
+    const char* word;
+    const wchar_t* english;
+    const wchar_t* chinese;
+};
+
+const FailureWord kFailureWords[] = {
+    {"USER_CANCEL", L"User cancel     \n", L"用户取消     \n"},
+    {"Connect_error", L"Cannot connect to Vexo render, please retry     \n", L"无法链接到Vexo渲染器，请重试     \n"},
+    {"RENDERING", L"Please retry after exit rendering mode or finish the rendering within Vexo Render     \n",
+     L"正在渲染中，请在渲染结束后重试     \n"},
+    {"NOT_OPEN", L"Please create or open a project with Vexo Render     \n",
+     L"请在Vexo渲染器中新建或打开一个项目     \n"},
+    {"MODEL_INVALID", L"The model association with the Vexo Render has been broken     \n",
+     L"模型与Vexo渲染器的关联已经断开     \n"},
+    {"WAIT", L"Operation timeout, please retry     \n", L"操作超时，请重试     \n"},
+};
+
+// Joins the worker however the scope is left: a joinable thread must never be destroyed.
+struct JoinGuard {
+    std::thread& thread;
+    ~JoinGuard() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// The "GA" event's JSON: an object with a string "event" and an object "params" of strings. False for anything else.
+bool parseAnalyticsEvent(const std::string& value, std::string& event,
+                         std::unordered_map<std::string, std::string>& params) {
+    const nlohmann::json json = nlohmann::json::parse(value, nullptr, false);
+    if (!json.is_object())
+        return false;
+    const auto eventIt = json.find("event");
+    const auto paramsIt = json.find("params");
+    if (eventIt == json.end() || !eventIt->is_string() || paramsIt == json.end() || !paramsIt->is_object())
+        return false;
+    for (const auto& [name, parameter] : paramsIt->items()) {
+        if (!parameter.is_string())
+            return false;
+        params[name] = parameter.get<std::string>();
+    }
+    event = eventIt->get<std::string>();
+    return true;
+}
+
+void handleEvent(const std::string& key, const std::string& value) {
+    if (value == "SYNC_START") {
+        std::thread worker(WaitPaneWorker);
+        JoinGuard guard{worker};
+        onMainThreadDo(
+            [] {
+                setEnabledAndChecked(TandemAction::Connect, false, false);
+                setEnabledAndChecked(TandemAction::Tandem, false, false);
+            },
+            true);
+        return;
+    }
+    if (value == "SYNC_END") {
+        onMainThreadDo(
+            [] {
+                for (TandemAction row : {TandemAction::Connect, TandemAction::Tandem})
+                    ForEachTandemAction(row, [](QAction* a) { a->setEnabled(true); });
+            },
+            true);
+        return;
+    }
+    if (value == "VEXO_READY")
+        ControlLoadingWindow(1);
+    if (value == "LIVE_ON") {
+        onMainThreadDo(
+            [] {
+                for (TandemAction row : {TandemAction::Connect, TandemAction::Tandem})
+                    ForEachTandemAction(row, [](QAction* a) { a->setChecked(true); });
+            },
+            true);
+        return;
+    }
+    if (value == "LIVE_OFF") {
+        onMainThreadDo([] { ForEachTandemAction(TandemAction::Tandem, [](QAction* a) { a->setChecked(false); }); },
+                       true);
+        InitSidekitAnalytics();
+        ReportEvent("P_3dmaxtandem_start", {{"tandem_pause", ""}});
+        return;
+    }
+    for (const FailureWord& failure : kFailureWords) {
+        if (value != failure.word)
+            continue;
+        // A failure stops a running Tandem; it never starts one.
+        onMainThreadDo([] { StopTandemIfActive(); });
+        ControlLoadingWindow(1);
+        const wchar_t* text = MaxSDK::Util::GetLanguageID() == 2052 ? failure.chinese : failure.english;
+        onMainThreadDo([text] { ShowCoreMessageBox(text, L"VXR Core", MB_OK); });
+        break;
+    }
+    if (value == "NOT_SAVED")
+        onMainThreadDo([] { ForEachTandemAction(TandemAction::Connect, [](QAction* a) { a->setChecked(false); }); },
+                       true);
+    if (key == "SendScene") {
+        InitSidekitAnalytics();
+        ReportEvent("P_3dmaxtandem_send_scenes", {{"amount", value}});
+    }
+    if (key == "CameraAnimations") {
+        InitSidekitAnalytics();
+        ReportEvent("P_3dmaxtandem_send_camera_track", {{"amount", value}});
+    }
+    if (key == "GA") {
+        std::string event;
+        std::unordered_map<std::string, std::string> params;
+        if (parseAnalyticsEvent(value, event, params)) {
+            InitSidekitAnalytics();
+            ReportEvent(event, params);
+        } else {
+            logFailure("OnCoreEvent", ("a GA event that is no analytics event: " + value).c_str());
+        }
+    }
+}
+
+} // namespace
+
+void OnCoreEvent(std::string key, std::string value) {
+    try {
+        handleEvent(key, value);
+    } catch (const std::exception& error) {
+        logFailure("OnCoreEvent", error.what());
+    } catch (...) {
+        logFailure("OnCoreEvent", "unknown exception");
+    }
+}

@@ -1,0 +1,42 @@
+#include "dialog_support.h"
+
+#include "text_utilities.h"
+
+#include "core_interface.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTranslator>
+
+#include <string>
+
+void InstallChineseTranslator() {
+    static QTranslator* translator = new QTranslator;
+    if (MaxSDK::Util::GetLanguageID() == 2052) {
+        const MCHAR* root = GetCOREInterface14()->GetDir(APP_MAXROOT_DIR);
+        const std::wstring file = std::wstring(root ? root : L"") + L"\\qt\\translations\\vxr_qt_zh_CN.qm";
+        translator->load(QString::fromStdString(NativePath(file)));
+    }
+    QCoreApplication::installTranslator(translator);
+}
+
+void SetLabelImage(QLabel* label, const QString& path) {
+    QImage image;
+    if (image.load(path))
+        label->setPixmap(QPixmap::fromImage(image));
+}
+
+void LoadHalfSizePng(const QString& path, QByteArray& out) {
+    QImage image;
+    if (!image.load(path))
+        return;
+    const QImage half = image.scaled(image.width() / 2, image.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    half.save(&buffer, "PNG", 100);
+    out = bytes;
+}

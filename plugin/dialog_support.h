@@ -1,0 +1,16 @@
+// Small services shared by every dialog launcher of the plug-in: the dialog library's Chinese translator and
+// picture loading.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QLabel;
+
+// Installs the dialog library's translator into the application; the Chinese translation is loaded into it when
+// the host's language is 2052. Built on the first call and kept for the process.
+void InstallChineseTranslator();
+// Sets the label's pixmap to the picture file, only when it loads.
+void SetLabelImage(QLabel* label, const QString& path);
+// The picture scaled to half its width and height, as PNG bytes; `out` is untouched when the picture does not load.
+void LoadHalfSizePng(const QString& path, QByteArray& out);

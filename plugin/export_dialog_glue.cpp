@@ -1,0 +1,254 @@
+#include "export_dialog_glue.h"
+
+#include "config_file.h"
+#include "core_message_box.h"
+#include "dialog_support.h"
+#include "export_session.h"
+#include "qt_slot_pool.h"
+#include "sidekit_analytics.h"
+#include "sync_state.h"
+#include "text_utilities.h"
+
+#include "core_interface.h"
+#include "group_export_msg.h"
+#include "skp_exp_dialog.h"
+#include "ui_skp_exp_dialog.h"
+
+#include <QComboBox>
+#include <QTranslator>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+namespace {
+
+constexpr Qt::WindowFlags kToolFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
+                                       Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+
+SkpExpDialog* g_exportDialog = nullptr;
+GroupExportMsg* g_groupExportMsg = nullptr;
+
+std::wstring hostDir(int which) {
+    const MCHAR* dir = GetCOREInterface14()->GetDir(which);
+    return dir ? dir : L"";
+}
+
+std::u16string toU16(const std::wstring& text) {
+    std::u16string out;
+    for (const wchar_t c : text) {
+        const auto code = static_cast<char32_t>(c);
+        if (code > 0xFFFF) {
+            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+    }
+    return out;
+}
+
+// A picture path of the host's icon folder, as the dialog library takes it.
+std::u16string iconPath(const std::wstring& relative) {
+    return toU16(Utf8ToWide(NativePath(hostDir(APP_UI_DIR) + relative).c_str()));
+}
+
+// A preset index that the combo box holds; anything else becomes the nearest index it has.
+void setClampedIndex(QComboBox* combo, int index) {
+    if (combo->count() > 0)
+        combo->setCurrentIndex(std::clamp(index, 0, combo->count() - 1));
+}
+
+const char* flag(bool value) {
+    return value ? "1" : "0";
+}
+
+const char* bitmapText(int index) {
+    switch (index) {
+    case 1:
+        return "1024";
+    case 2:
+        return "2048";
+    case 3:
+        return "4096";
+    default:
+        return "512";
+    }
+}
+
+// The steps shared by both variants; `vxp` selects the variant's fields, file and event.
+void runExport(const QExportOptions& o, bool vxp) {
+    ConfigFile* file = GetConfigFile(vxp ? ConfigKind::VxpExport : ConfigKind::SkpExport);
+    ExportRequest request{};
+    request.originToCenter = o.originToCenter;
+    request.includeHidden = o.includeHidden;
+    request.selectedOnly = o.selectedOnly;
+    request.hideAllEdges = o.hideAllEdges;
+    request.outputPath = const_cast<char*>(o.filePath ? o.filePath : "");
+    request.mergeCoplanar = o.mergeCoplanar;
+    request.notCollapse = o.notCollapse;
+    request.imageSize = ReadImageSizeSetting();
+    request.autoSave = 0;
+    request.showSolution = 0;
+    request.coordinateXY = 0;
+    request.keepGroup = vxp ? o.keepGroup : 0;
+    request.exportKind = vxp ? 1 : 0;
+    request.commandName = vxp ? "ExpVxp" : "ExpSkp";
+    request.lightStructureSync = 0;
+
+    SyncState* state = SyncState::Instance();
+    (vxp ? state->vxpSelectedOnly : state->skpSelectedOnly) = o.selectedOnly;
+    if (!o.filePath || !*o.filePath)
+        return;
+
+    // Options that cannot be stored do not stop the export.
+    try {
+        file->WriteOptions(ConfigOptionsFromExport(o), false);
+    } catch (const std::exception&) {
+    }
+
+    const bool began = BeginExportSession(&request);
+    InitSidekitAnalytics();
+    if (vxp) {
+        ReportEvent("P_3dmaxtandem_export_vxp", {{"selected_only", flag(o.selectedOnly)},
+                                                 {"keep_group", flag(o.keepGroup)},
+                                                 {"auto_collapse", flag(!o.notCollapse)}});
+    } else {
+        ReportEvent("P_3dmaxtandem_export_skp", {{"selected_only", flag(o.selectedOnly)},
+                                                 {"resize_bitmap", bitmapText(o.bitmapIndex)},
+                                                 {"hide_all_edges", flag(o.hideAllEdges)},
+                                                 {"origin_to_center", flag(o.originToCenter)},
+                                                 {"merge_coplanar_faces", flag(o.mergeCoplanar)},
+                                                 {"including_hidden_objects", flag(o.includeHidden)}});
+    }
+    RunHostExport(kDialogPlaceholderFile);
+    // A session this call began and the host never performed must not outlive the request on this stack.
+    ExportSession& session = GetExportSession();
+    if (began && session.begun && session.request == &request) {
+        session.begun = false;
+        session.request = nullptr;
+    }
+}
+
+// The slots run inside the dialog's signal: an error is shown, never passed on into the dialog library.
+void runExportSlot(const QExportOptions& o, bool vxp) {
+    try {
+        runExport(o, vxp);
+    } catch (const std::exception& error) {
+        ShowExceptionMessage(vxp ? L"OnExportVxp" : L"OnExportSkp", error.what());
+    } catch (...) {
+        ShowExceptionMessage(vxp ? L"OnExportVxp" : L"OnExportSkp", "unknown exception");
+    }
+}
+
+} // namespace
+
+SkpExpDialog* CurrentExportDialog() {
+    return g_exportDialog;
+}
+
+GroupExportMsg* CurrentGroupExportMsg() {
+    return g_groupExportMsg;
+}
+
+void ShowVxpExportDialog() {
+    QWidget* dialog = ShowExportDialog(DiologVxp);
+    dialog->setWindowTitle(QStringLiteral("Vexo Sync(Export .VXP)"));
+    dialog->show();
+}
+
+void ShowSkpExportDialog() {
+    QWidget* dialog = ShowExportDialog(DiologSkp);
+    dialog->setWindowTitle(QStringLiteral("Vexo Sync(Export .SKP)"));
+}
+
+QWidget* ShowExportDialog(DiologType type) {
+    InstallChineseTranslator();
+    const std::u16string expanded = iconPath(L"Icons\\Icons\\Light\\vexoassets\\arrow_up.png");
+    const std::u16string collapsed = iconPath(L"Icons\\Icons\\Light\\vexoassets\\arrow_down.png");
+    if (g_exportDialog) {
+        g_exportDialog->close();
+        delete g_exportDialog;
+        g_exportDialog = nullptr;
+    }
+    auto* dialog = new SkpExpDialog(type, expanded, collapsed, nullptr);
+    g_exportDialog = dialog;
+
+    const bool skp = type != DiologVxp;
+    ConfigFile* file = GetConfigFile(skp ? ConfigKind::SkpExport : ConfigKind::VxpExport);
+    ConfigOptions options;
+    if (file->ReadOptions(options)) {
+        setClampedIndex(dialog->ui->cmb_pix, options.image_size);
+        setClampedIndex(dialog->ui->cmb_lay, options.num_of_layers - 1);
+        dialog->saveDir = options.single_main_des_dir;
+        dialog->extraDir = options.batch_main_des_dir;
+        dialog->browseDir = options.batch_main_src_dir;
+        dialog->ui->cbx_collapse->setChecked(options.auto_collapse);
+        dialog->ui->cbox_group_export->setChecked(options.group_export);
+    }
+    SyncState* state = SyncState::Instance();
+    dialog->setWindowFlags(kToolFlags);
+    QtSlotPool* pool = EnsureQtSlotPool();
+    QObject::connect(dialog->ui->radioBtn_single, &QAbstractButton::clicked, dialog->ui->radioBtn_single,
+                     [] { OnExportOptionButtonClicked(); });
+    if (skp) {
+        dialog->ui->pushButton->hide();
+        dialog->ui->cmb_lay->hide();
+        dialog->ui->cmb_pix->hide();
+        dialog->ui->cbx_collapse->hide();
+        dialog->ui->cbox_select_only->setChecked(state->skpSelectedOnly);
+        QObject::connect(
+            dialog, &SkpExpDialog::startExport, pool, [](QExportOptions o) { OnExportSkp(o); }, Qt::DirectConnection);
+    } else {
+        dialog->ui->cmb_lay->hide();
+        dialog->ui->cbox_hide->hide();
+        dialog->ui->cmb_pix->hide();
+        dialog->ui->cbox_select_only->setChecked(state->vxpSelectedOnly);
+        QObject::connect(
+            dialog, &SkpExpDialog::startExport, pool, [](QExportOptions o) { OnExportVxp(o); }, Qt::DirectConnection);
+        QObject::connect(dialog->ui->pushButton, &QAbstractButton::pressed, dialog->ui->pushButton,
+                         [] { OnGroupExportButtonPressed(); });
+    }
+    dialog->show();
+    return dialog;
+}
+
+void OnExportVxp(const QExportOptions& options) {
+    runExportSlot(options, true);
+}
+
+void OnExportSkp(const QExportOptions& options) {
+    runExportSlot(options, false);
+}
+
+void ShowGroupExportMsg() {
+    const bool chinese = MaxSDK::Util::GetLanguageID() == 2052;
+    // Translates only a window created during this call.
+    QTranslator translator;
+    if (chinese)
+        translator.load(QString::fromStdString(
+            NativePath(hostDir(APP_MAXROOT_DIR) + L"\\qt\\translations\\vxr_qt_zh_CN.qm")));
+    QCoreApplication::installTranslator(&translator);
+    const std::u16string picture = iconPath(std::wstring(L"Icons\\Icons\\Dark\\vexoassets\\") +
+                                            (chinese ? L"label_Group_Msg_one_cn.png" : L"label_Group_Msg_one_en.png"));
+    if (!g_groupExportMsg)
+        g_groupExportMsg = new GroupExportMsg(picture, nullptr);
+    g_groupExportMsg->setWindowFlags(kToolFlags);
+    g_groupExportMsg->setWindowTitle(chinese ? QString::fromUtf8("Vexo同步插件-保留组结构-新人指导")
+                                             : QStringLiteral("Vexo Sync - Preserve Group Structure - Introduction "
+                                                              "for Beginners"));
+    g_groupExportMsg->show();
+}
+
+void OnGroupExportButtonPressed() {
+    try {
+        ShowGroupExportMsg();
+    } catch (const std::exception& error) {
+        ShowExceptionMessage(L"OnGroupExportButtonPressed", error.what());
+    }
+}
+
+void OnExportOptionButtonClicked() {
+    if (g_exportDialog)
+        g_exportDialog->ui->radioBtn_single->setChecked(true);
+}

@@ -1,0 +1,80 @@
+#include "export_session.h"
+
+#include "sync_state.h"
+
+#include "core_interface.h"
+
+#include <cstring>
+
+ExportSession& GetExportSession() {
+    static ExportSession session;
+    return session;
+}
+
+bool BeginExportSession(ExportRequest* request) {
+    ExportSession& session = GetExportSession();
+    if (session.begun)
+        return false;
+    session.request = request;
+    session.begun = true;
+    InternalBeginExport(request);
+    return true;
+}
+
+int RunHostExport(const wchar_t* placeholderFile) {
+    auto* ip = static_cast<Interface*>(GetCOREInterface(Interface_ID(0x64854123, 0x7B9E551C)));
+    return ip ? ip->ExportToFile(placeholderFile, FALSE, 0, nullptr) : 0;
+}
+
+namespace {
+
+// Ends a session that its command began but the host export did not consume, also when the export throws.
+class UnconsumedSessionEnd {
+public:
+    explicit UnconsumedSessionEnd(bool began) : began_(began) {}
+    ~UnconsumedSessionEnd() {
+        ExportSession& session = GetExportSession();
+        if (began_ && session.begun) {
+            session.request = nullptr;
+            session.begun = false;
+        }
+    }
+    UnconsumedSessionEnd(const UnconsumedSessionEnd&) = delete;
+    UnconsumedSessionEnd& operator=(const UnconsumedSessionEnd&) = delete;
+
+private:
+    bool began_;
+};
+
+} // namespace
+
+int RunExportCommand(ExportRequest* request, const wchar_t* placeholderFile) {
+    const UnconsumedSessionEnd end(BeginExportSession(request));
+    return RunHostExport(placeholderFile);
+}
+
+void FillSyncRequest(ExportRequest& request, const char* commandName, char* pathBuffer) {
+    std::memset(&request, 0, sizeof request);
+    std::memset(pathBuffer, 0, kSyncPathBufferSize);
+    request.outputPath = pathBuffer;
+    request.commandName = commandName;
+    request.exportKind = 0;
+
+    SyncState* state = SyncState::Instance();
+    SyncState::LoadSettings(state);
+    request.imageSize = state->imageSize >= 0 && state->imageSize <= 3 ? state->imageSize : 1;
+    request.autoSave = state->autoSave;
+    request.showSolution = state->showSolution;
+    SyncState::LoadSceneFlags(state);
+    request.coordinateXY = std::strcmp(commandName, "VexoViewOff") == 0 ? 0 : state->coordinateXY;
+    request.lightStructureSync = state->syncLightStructure;
+}
+
+int BeginExport(ExportRequest* request) {
+    ExportSession& session = GetExportSession();
+    if (session.begun)
+        return 1;
+    session.request = request;
+    session.begun = true;
+    return InternalBeginExport(request);
+}

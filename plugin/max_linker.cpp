@@ -1,0 +1,145 @@
+#include "max_linker.h"
+
+#include "command_handlers.h"
+#include "config_file.h"
+#include "core_message_box.h"
+#include "qt_slot_pool.h"
+#include "sidekit_analytics.h"
+#include "text_utilities.h"
+#include "update_check.h"
+#include "vexo_action_table.h"
+
+#include "notifications.h"
+#include "update_checker.h"
+#include "windows_api.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+constexpr int kMenuNotificationA = 245;
+constexpr int kMenuRemoveNotification = 240;
+constexpr int kMenuNotificationB = 241;
+
+constexpr wchar_t kMutexName[] = L"Vexo Sync for 3ds Max";
+
+// The application object that Stop makes when the process has none; argc, argv and the argument text live as long
+// as it does.
+QApplication* g_application = nullptr;
+int g_applicationArgc = 1;
+char g_applicationArgument[512] = {};
+char* g_applicationArgv[] = {g_applicationArgument, nullptr};
+
+// The UTF-8 text cut to fit `size` - 1 bytes without splitting a character.
+void copyTruncated(const std::string& text, char* buffer, size_t size) {
+    size_t length = std::min(text.size(), size - 1);
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+void createApplication() {
+    const MCHAR* rootDir = GetCOREInterface14()->GetDir(APP_MAXROOT_DIR);
+    copyTruncated(WideToUtf8(rootDir ? rootDir : L""), g_applicationArgument, sizeof g_applicationArgument);
+    g_application = new QApplication(g_applicationArgc, g_applicationArgv);
+}
+
+} // namespace
+
+std::string HostVersionText() {
+    const int numbers[] = {2024, 26, 0, 0, 940};
+    std::string text = std::to_string(numbers[0]) + "-";
+    for (int i = 1; i < 5; ++i)
+        text += (i > 1 ? "." : "") + std::to_string(numbers[i]);
+    return text;
+}
+
+maxLinker::maxLinker() : GUP(), ActionCallback() {
+    ip = GetCOREInterface();
+    menuManager = ip->GetMenuManager();
+    const std::string hostVersion = HostVersionText();
+    InitSidekitAnalytics();
+    ReportEvent("P_3dmaxtandem_launch", {{"p_version", kPluginVersion}, {"c_version", hostVersion}});
+    // Marks the plug-in as running for other programs; the handle is kept until the process ends.
+    CreateMutexW(nullptr, FALSE, kMutexName);
+}
+
+maxLinker::~maxLinker() = default;
+
+DWORD maxLinker::Start() {
+    try {
+        RegisterNotification(OnMenuNotification, this, kMenuNotificationA);
+        RegisterNotification(OnMenuRemoveNotification, this, kMenuRemoveNotification);
+        RegisterNotification(OnMenuNotification, this, kMenuNotificationB);
+        InstallMenuAndToolbar();
+        // Bounded by the request's own time-outs, so an unanswered service cannot hold up the host's start-up.
+        CheckPluginUpdate(UpdateInfo::Instance());
+        QObject::connect(UpdateChecker::Instance(), &UpdateChecker::SendUpdateInfo, EnsureQtSlotPool(),
+                         &QtSlotPool::OnUpdateInfo);
+        GetConfigFile(ConfigKind::Settings);
+        CreateMutexW(nullptr, FALSE, kMutexName);
+    } catch (const std::exception& error) {
+        ShowExceptionMessage(L"Start", error.what());
+    } catch (...) {
+        ShowExceptionMessage(L"Start", "unknown exception");
+    }
+    return GUPRESULT_KEEP;
+}
+
+void maxLinker::Stop() {
+    try {
+        UnRegisterNotification(OnMenuNotification, this, kMenuNotificationA);
+        UnRegisterNotification(OnMenuRemoveNotification, this, kMenuRemoveNotification);
+        UnRegisterNotification(OnMenuNotification, this, kMenuNotificationB);
+        RemoveVexoMenu();
+        if (!g_application && !QCoreApplication::instance())
+            createApplication();
+    } catch (const std::exception& error) {
+        ShowExceptionMessage(L"Stop", error.what());
+    } catch (...) {
+        ShowExceptionMessage(L"Stop", "unknown exception");
+    }
+}
+
+void maxLinker::DeleteThis() {
+    delete this;
+}
+
+BOOL maxLinker::ExecuteAction(int id) {
+    if (id == kQuickOptimizerActionId) {
+        ShowQuickOptimizer(ip);
+        return TRUE;
+    }
+    if (void (*handler)() = ActionHandler(id)) {
+        handler();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void OnMenuNotification(void* param, NotifyInfo*) {
+    try {
+        if (param)
+            static_cast<maxLinker*>(param)->InstallMenuAndToolbar();
+    } catch (const std::exception& error) {
+        ShowExceptionMessage(L"OnMenuNotification", error.what());
+    } catch (...) {
+        ShowExceptionMessage(L"OnMenuNotification", "unknown exception");
+    }
+}
+
+void OnMenuRemoveNotification(void* param, NotifyInfo*) {
+    try {
+        if (param)
+            static_cast<maxLinker*>(param)->RemoveVexoMenu();
+    } catch (const std::exception& error) {
+        ShowExceptionMessage(L"OnMenuRemoveNotification", error.what());
+    } catch (...) {
+        ShowExceptionMessage(L"OnMenuRemoveNotification", "unknown exception");
+    }
+}

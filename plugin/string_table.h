@@ -1,0 +1,9 @@
+// The plug-in's string table: the texts of its action rows, looked up by the host through the module handle.
+#pragma once
+
+#include "windows_api.h"
+
+#include <cstddef>
+
+const StringResource* PluginStrings();
+size_t PluginStringCount();

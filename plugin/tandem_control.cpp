@@ -1,0 +1,297 @@
+#include "tandem_control.h"
+
+#include "analytics_client.h"
+#include "config_file.h"
+#include "core_event_callback.h"
+#include "core_message_box.h"
+#include "export_session.h"
+#include "loading_window_launcher.h"
+#include "prompt_dialogs.h"
+#include "sidekit_analytics.h"
+#include "sync_state.h"
+
+#include "core_interface.h"
+#include "vexo_plugin.h"
+#include "vxr_core.h"
+#include "windows_api.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QToolBar>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool g_perspectiveWarningShown = false;
+
+bool chinese() {
+    return MaxSDK::Util::GetLanguageID() == 2052;
+}
+
+SyncState* refreshedState() {
+    SyncState* state = SyncState::Instance();
+    SyncState::LoadSettings(state);
+    return state;
+}
+
+// One sync-filled command through the export road; the host export's result.
+int runSyncCommand(const char* commandName) {
+    char path[kSyncPathBufferSize];
+    ExportRequest request;
+    FillSyncRequest(request, commandName, path);
+    return RunExportCommand(&request, kSyncPlaceholderFile);
+}
+
+bool initialisedAndConnected() {
+    return Teleporter::getInstance()->IsInitialized() && CheckRendererConnection();
+}
+
+void setToolbarStopped() {
+    ForEachTandemAction(TandemAction::Connect, [](QAction* a) {
+        a->setEnabled(true);
+        a->setCheckable(false);
+        a->setChecked(false);
+    });
+    ForEachTandemAction(TandemAction::Tandem, [](QAction* a) {
+        a->setEnabled(false);
+        a->setChecked(false);
+    });
+    // A failed click on View Switch leaves it checked by Qt: the stopped state is unchecked.
+    ForEachTandemAction(TandemAction::View, [](QAction* a) {
+        a->setEnabled(false);
+        a->setChecked(false);
+    });
+    for (TandemAction row : {TandemAction::Scenes, TandemAction::Camera, TandemAction::Lights})
+        ForEachTandemAction(row, [](QAction* a) { a->setEnabled(false); });
+}
+
+// The full stop: view following off, the core's Tandem state ended, the toolbar and the flag in the stopped state
+// and no loading window left.
+bool stop() {
+    if (refreshedState()->viewSwitchOn)
+        ToggleViewSwitch();
+    const bool finalized = Teleporter::getInstance()->Finalize();
+    setToolbarStopped();
+    SyncState::Instance()->tandemActive = false;
+    ControlLoadingWindow(1);
+    return finalized;
+}
+
+void reportSolutionChoice(const char* solution) {
+    AnalyticsClient::Instance().SendEvent("solution", solution);
+    InitSidekitAnalytics();
+    ReportEvent("P_3dsmax_solution", {{"solution", solution}});
+}
+
+void start() {
+    RegisterCallBack(OnCoreEvent);
+    Teleporter* core = Teleporter::getInstance();
+    if (!core->Initialize(true))
+        return;
+    // A refused renderer must not leave the core initialised for the commands that follow.
+    if (!CheckRendererConnection() || !CheckRendererVersion()) {
+        core->Finalize();
+        return;
+    }
+    // The loading window's command line needs the host, which the core's worker threads may not call.
+    PrepareLoadingWindow();
+
+    ConfigFile* sceneConfig = GetSceneConfig(false);
+    ConfigFile* settings = GetConfigFile(ConfigKind::Settings);
+    SceneFlags flags;
+    const bool sceneFileExisted = sceneConfig->ReadSceneFlags(flags);
+    bool useOldSolution = false;
+    bool showSolutionV31 = true;
+    settings->ReadSolutionOptions(useOldSolution, showSolutionV31);
+    if (showSolutionV31)
+        ShowCompatibilityDialog();
+    if (!sceneFileExisted && showSolutionV31 && sceneConfig->ReadSceneFlags(flags))
+        reportSolutionChoice(flags.coordinateXY ? "swapXY" : "flipY");
+
+    ForEachTandemAction(TandemAction::Connect, [](QAction* a) { a->setCheckable(true); });
+    for (TandemAction row :
+         {TandemAction::Tandem, TandemAction::View, TandemAction::Scenes, TandemAction::Camera, TandemAction::Lights})
+        ForEachTandemAction(row, [](QAction* a) { a->setEnabled(true); });
+    SyncState::Instance()->tandemActive = true;
+    ToggleViewSwitch();
+
+    if (initialisedAndConnected()) {
+        const int result = SyncWholeModel();
+        if (result == 0 || result == 2)
+            StopTandemIfActive();
+    }
+
+    bool showSolutionV4 = false;
+    settings->ReadSolutionV4(showSolutionV4);
+    if (showSolutionV4)
+        ShowCoordinateTipsDialog();
+    ShowBetaTips();
+}
+
+} // namespace
+
+void ForEachTandemAction(TandemAction row, const std::function<void(QAction*)>& step) {
+    static const char* const texts[][2] = {
+        {"Connect to Vexo Render", "连接到Vexo渲染器"},
+        {"Tandem / Pause", "实时更新 / 暂停"},
+        {"View Switch", "视角同步"},
+        {"Send Scenes", "同步场景"},
+        {"Send current camera motion track", "发送当前相机运动轨迹"},
+        {"Send Lights", "同步灯光"},
+    };
+    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
+    if (!window)
+        return;
+    QToolBar* toolbar = window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter"));
+    if (!toolbar)
+        return;
+    const QString english = QString::fromUtf8(texts[static_cast<int>(row)][0]);
+    const QString chineseText = QString::fromUtf8(texts[static_cast<int>(row)][1]);
+    for (QAction* action : toolbar->actions())
+        if (action->text() == english || action->text() == chineseText)
+            step(action);
+}
+
+void ToggleTandem() {
+    if (refreshedState()->tandemActive)
+        stop();
+    else
+        start();
+}
+
+bool StopTandem() {
+    return stop();
+}
+
+void StopTandemIfActive() {
+    if (refreshedState()->tandemActive)
+        ToggleTandem();
+}
+
+bool CheckRendererConnection() {
+    uint8_t flag = 0;
+    const uint32_t status = GetVexoRenderStatus(&flag);
+    if (status <= 3) {
+        const wchar_t* text = chinese() ? L"无法连接到Vexo 请重新同步\n"
+                                        : L"Cannot connect to Vexo Render, please restart it and try again. \n";
+        MessageBoxW(GetActiveWindow(), text, L"Warning", MB_OK);
+        StopTandemIfActive();
+        return false;
+    }
+    return true;
+}
+
+bool CheckRendererVersion() {
+    char16_t buffer[32] = {};
+    VexoGetRenderVersion(buffer, 32);
+    std::wstring version;
+    for (const char16_t* c = buffer; c < buffer + 32 && *c; ++c)
+        version += static_cast<wchar_t>(*c);
+    const std::vector<std::wstring> pieces = StringUtility::Split(version, L'.');
+    bool supported = false;
+    if (pieces.size() >= 3) {
+        try {
+            const int major = std::stoi(pieces[0]);
+            const int minor = std::stoi(pieces[1]);
+            const int patch = std::stoi(pieces[2]);
+            supported = major > 2 || (major == 2 && (minor > 5 || (minor == 5 && patch >= 10)));
+        } catch (const std::exception&) {
+            supported = false;
+        }
+    }
+    if (supported)
+        return true;
+    WarnUnsupportedRenderer();
+    StopTandemIfActive();
+    return false;
+}
+
+void WarnUnsupportedRenderer() {
+    const wchar_t* text =
+        chinese() ? L"当前 Vexo渲染器 版本不支持实时联动，请升级至2.6及以上版本            \n"
+                  : L"The current version of Vexo Render does not support Tandem plugin, please upgrade to version "
+                    L"2.6 and above.             \n";
+    MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text, L"VXR Core", MB_OK);
+}
+
+int SyncWholeModel() {
+    char path[kSyncPathBufferSize];
+    ExportRequest request;
+    FillSyncRequest(request, "VexoBuildModel", path);
+
+    ConfigFile* sceneConfig = GetSceneConfig(false);
+    SyncState* state = SyncState::Instance();
+    SyncState::LoadSceneFlags(state);
+    sceneConfig->WriteSceneFlags(SceneFlags{state->coordinateXY, state->syncLightStructure});
+
+    InitSidekitAnalytics();
+    ReportEvent("P_3dmaxtandem_settings", {{state->coordinateXY ? "coordinate_xy_mode" : "coordinate_y-y_mode", ""}});
+    InitSidekitAnalytics();
+    ReportEvent("P_3dmaxtandem_settings",
+                {{state->syncLightStructure ? "light_structure_sync" : "light_structure_unsync", ""}});
+
+    const int result = RunExportCommand(&request, kSyncPlaceholderFile);
+    if (!GetCOREInterface()->GetActiveViewExp().IsPerspView() && !g_perspectiveWarningShown) {
+        const wchar_t* text = chinese() ? L"请切换至透视视角以获得最佳体验!   \n"
+                                        : L"Please switch to perspective view to get better experience.   \n";
+        MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text, L"VXR Core", MB_OK);
+        g_perspectiveWarningShown = true;
+    }
+    return result;
+}
+
+void SyncNow() {
+    if (!initialisedAndConnected())
+        return;
+    const int result = SyncWholeModel();
+    if (result == 0 || result == 2)
+        StopTandemIfActive();
+}
+
+int SendScenes() {
+    return initialisedAndConnected() ? runSyncCommand("VexoSendScenes") : 0;
+}
+
+int SendLights() {
+    return initialisedAndConnected() ? runSyncCommand("VexoSendLights") : 0;
+}
+
+int SendCameraTracker() {
+    return initialisedAndConnected() ? runSyncCommand("VexoSendCameraTracker") : 0;
+}
+
+void ToggleViewSwitch() {
+    if (!refreshedState()->viewSwitchOn && !initialisedAndConnected())
+        return;
+    if (!refreshedState()->viewSwitchOn) {
+        char path[kSyncPathBufferSize];
+        ExportRequest request;
+        FillSyncRequest(request, "VexoViewOn", path);
+        InitSidekitAnalytics();
+        ReportEvent("P_3dmaxtandem_view_switch_on", {});
+        if (RunExportCommand(&request, kSyncPlaceholderFile) == 0) {
+            // A failed switch never starts Tandem: it stops a running one.
+            StopTandemIfActive();
+            return;
+        }
+        ForEachTandemAction(TandemAction::View, [](QAction* a) { a->setChecked(true); });
+        SyncState::Instance()->viewSwitchOn = true;
+    } else {
+        char path[kSyncPathBufferSize];
+        ExportRequest request;
+        FillSyncRequest(request, "VexoViewOff", path);
+        InitSidekitAnalytics();
+        ReportEvent("P_3dmaxtandem_view_switch_off", {});
+        RunExportCommand(&request, kSyncPlaceholderFile);
+        SyncState::Instance()->viewSwitchOn = false;
+        ForEachTandemAction(TandemAction::View, [](QAction* a) { a->setChecked(false); });
+    }
+}
+
+bool PerspectiveWarningShown() {
+    return g_perspectiveWarningShown;
+}

@@ -1,0 +1,281 @@
+// Tandem through the converter core and the connector against the stand-in renderer, which the connector starts
+// through a fake installation.
+#include "tandem_control.h"
+
+#include "config_file.h"
+#include "loading_window_launcher.h"
+#include "plugin_entry.h"
+#include "plugin_test_support.h"
+#include "sync_state.h"
+#include "tandem_test_support.h"
+
+#include "host.h"
+#include "published_state.h"
+#include "scene.h"
+#include "vxr_core.h"
+#include "vxr_core_switches.h"
+
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace plugin_test;
+
+namespace {
+
+void removeMappingNames() {
+    for (const char* name :
+         {vexo::standin::statusMappingName, vexo::standin::portMappingName, vexo::standin::sceneMappingName})
+        vexo::platform::SharedMemory::unlink(name);
+}
+
+std::shared_ptr<const standin::Scene> planeScene() {
+    auto scene = std::make_shared<standin::Scene>();
+    auto mesh = std::make_shared<standin::SceneMesh>();
+    standin::TriangleGroup group;
+    group.material = u"Red";
+    group.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    mesh->groups.push_back(group);
+    scene->nodes.push_back({u"Plane", standin::identityMatrix(), mesh});
+    scene->materials.push_back({u"Red"});
+    return scene;
+}
+
+// Loading windows that are children of this process and still exist.
+int loadingWindowChildren() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long parent = 0;
+        if (stat >> pid >> comm >> state >> parent && comm == "(WaitPane)" && parent == ::getpid())
+            ++count;
+    }
+    return count;
+}
+
+const ActionState kStoppedConnect{true, false, false};
+const ActionState kStoppedTandem{false, true, false};
+
+class TandemWithRenderer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const bool registered = (maxhost::addClassDesc(LibClassDesc(1)), true);
+        (void)registered;
+        maxhost::setScene(planeScene());
+        maxhost::settings().uiDir = maxhost::toWide(WAIT_PANE_UI_DIR);
+        ensureToolbar();
+    }
+
+    void SetUp() override {
+        std::filesystem::create_directories(VEXO_TEST_SCRATCH);
+        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/tandem-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        setenv("HOME", (root + "/home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        removeMappingNames();
+        removeConfigFiles();
+        openScene(root + "/scene.max");
+        // The prompts are answered: only the beta notice shows.
+        GetConfigFile(ConfigKind::Settings)->WriteSolutionOptions(false, false);
+        GetConfigFile(ConfigKind::Settings)->WriteSolutionV4(false);
+        vxr_core_switches::SetEventsFromWorker(false);
+        vxr_core_switches::CancelNextBuild(false);
+    }
+
+    void TearDown() override {
+        StopTandemIfActive();
+        Teleporter::getInstance()->Finalize();
+        vxr_core_switches::SetEventsFromWorker(false);
+        vxr_core_switches::CancelNextBuild(false);
+        RegisterCallBack(nullptr);
+        std::ifstream pidFile(installDir + "/renderer.pid");
+        pid_t pid = 0;
+        if (!installDir.empty() && pidFile >> pid && pid > 0) {
+            ::kill(pid, SIGTERM);
+            for (int i = 0; i < 1000 && vexo::platform::isProcessAlive(pid); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::kill(pid, SIGKILL);
+        }
+        removeMappingNames();
+        openScene("");
+        removeConfigFiles();
+        std::filesystem::remove_all(root);
+    }
+
+    void install(const std::string& version, const std::string& script = "") {
+        installDir = root + "/renderer";
+        std::vector<std::string> arguments = {"--prefix", installDir, "--version", version};
+        if (!script.empty()) {
+            const std::string scriptFile = root + "/renderer.script";
+            std::ofstream(scriptFile) << script;
+            arguments.insert(arguments.end(), {"--script", scriptFile});
+        }
+        const pid_t pid = vexo::platform::startProcess(VEXO_INSTALLER, arguments, "", false);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(vexo::platform::waitProcess(pid, 20000), std::optional<int>(0));
+    }
+
+    std::string rendererLog() const {
+        std::ifstream in(installDir + "/renderer.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static std::vector<std::string> begunCommands(const LogRecorder& log) {
+        std::vector<std::string> commands;
+        for (const auto& record : log.events("vxr_core.InternalBeginExport"))
+            commands.push_back(record["command"]);
+        return commands;
+    }
+
+    static void expectStopped() {
+        EXPECT_FALSE(SyncState::Instance()->tandemActive);
+        EXPECT_FALSE(Teleporter::getInstance()->IsInitialized());
+        EXPECT_EQ(actionState(TandemAction::Connect), kStoppedConnect);
+        EXPECT_EQ(actionState(TandemAction::Tandem), kStoppedTandem);
+        EXPECT_EQ(actionState(TandemAction::View), kStoppedTandem);
+        for (TandemAction row : {TandemAction::Scenes, TandemAction::Camera, TandemAction::Lights})
+            EXPECT_FALSE(actionState(row).enabled);
+        EXPECT_EQ(LoadingWindowProcessId(), 0);
+    }
+
+    std::string root;
+    std::string installDir;
+};
+
+TEST_F(TandemWithRenderer, TheWholeRoadFromStartToStop) {
+    for (const bool fromWorker : {false, true}) {
+        SCOPED_TRACE(fromWorker ? "events from a worker" : "events on the main thread");
+        install("2.5.10");
+        vxr_core_switches::SetEventsFromWorker(fromWorker);
+        LogRecorder log;
+        ToggleTandem();
+        ASSERT_TRUE(waitUntil([] { return actionState(TandemAction::Tandem).checked; }));
+        EXPECT_TRUE(SyncState::Instance()->tandemActive);
+        EXPECT_TRUE(SyncState::Instance()->viewSwitchOn);
+        EXPECT_EQ(begunCommands(log), (std::vector<std::string>{"VexoViewOn", "VexoBuildModel"}));
+        EXPECT_EQ(log.events("vxr_core.InternalBeginExport")[1]["exportKind"], 0);
+        EXPECT_EQ(actionState(TandemAction::Connect), (ActionState{true, true, true}));
+        EXPECT_EQ(actionState(TandemAction::View), (ActionState{true, true, true}));
+        EXPECT_TRUE(actionState(TandemAction::Lights).enabled);
+        EXPECT_EQ(log.count("MessageBoxW"), 0u);
+        // The loading window came and went.
+        EXPECT_EQ(LoadingWindowProcessId(), 0);
+        EXPECT_EQ(loadingWindowChildren(), 0);
+        std::vector<std::string> reports;
+        for (const auto& record : log.events("sidekit.ReportGA"))
+            reports.push_back(record["name"]);
+        ASSERT_GE(reports.size(), 3u);
+        EXPECT_EQ(reports[0], "P_3dmaxtandem_view_switch_on");
+        EXPECT_EQ(reports[1], "P_3dmaxtandem_settings");
+        EXPECT_EQ(reports[2], "P_3dmaxtandem_settings");
+        EXPECT_NE(rendererLog().find("Plane"), std::string::npos);
+
+        SyncNow();
+        EXPECT_NE(SendScenes(), 0);
+        EXPECT_NE(SendLights(), 0);
+        EXPECT_NE(SendCameraTracker(), 0);
+        ToggleViewSwitch();
+        EXPECT_FALSE(SyncState::Instance()->viewSwitchOn);
+        EXPECT_FALSE(actionState(TandemAction::View).checked);
+        ToggleViewSwitch();
+        EXPECT_TRUE(SyncState::Instance()->viewSwitchOn);
+        waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(StopTandem());
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(begunCommands(log),
+                  (std::vector<std::string>{"VexoViewOn", "VexoBuildModel", "VexoBuildModel", "VexoSendScenes",
+                                            "VexoSendLights", "VexoSendCameraTracker", "VexoViewOff", "VexoViewOn",
+                                            "VexoViewOff"}));
+        expectStopped();
+        TearDown();
+        SetUp();
+    }
+}
+
+struct RefusalCase {
+    const char* version;
+    const char* script;
+    const char* caption;
+    const char* text;
+};
+
+TEST_F(TandemWithRenderer, ARefusedRendererEndsTheStartAndLeavesTheCoreFinalized) {
+    const RefusalCase cases[] = {
+        {"2.5.9", "", "VXR Core",
+         "The current version of Vexo Render does not support Tandem plugin, please upgrade to version 2.6 and "
+         "above.             \n"},
+        {"2.x.1", "", "VXR Core",
+         "The current version of Vexo Render does not support Tandem plugin, please upgrade to version 2.6 and "
+         "above.             \n"},
+        {"2.5.10", "link-status 1\n", "Warning", "Cannot connect to Vexo Render, please restart it and try again. \n"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.version + std::string(" ") + c.script);
+        install(c.version, c.script);
+        LogRecorder log;
+        ToggleTandem();
+        ASSERT_EQ(log.count("MessageBoxW"), 1u);
+        EXPECT_EQ(log.events("MessageBoxW")[0]["caption"], c.caption);
+        EXPECT_EQ(log.events("MessageBoxW")[0]["text"], c.text);
+        EXPECT_EQ(log.count("vxr_core.Teleporter.Finalize"), 1u);
+        EXPECT_FALSE(Teleporter::getInstance()->IsInitialized());
+        EXPECT_FALSE(SyncState::Instance()->tandemActive);
+        // Later commands find no initialised core.
+        SyncNow();
+        EXPECT_EQ(SendScenes(), 0);
+        EXPECT_TRUE(begunCommands(log).empty());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TandemWithRenderer, ACancelledModelBuildStopsTandemFromEitherThread) {
+    for (const bool fromWorker : {false, true}) {
+        SCOPED_TRACE(fromWorker ? "events from a worker" : "events on the main thread");
+        install("2.5.10");
+        vxr_core_switches::SetEventsFromWorker(fromWorker);
+        vxr_core_switches::CancelNextBuild(true);
+        LogRecorder log;
+        ToggleTandem();
+        ASSERT_TRUE(waitUntil([&] { return log.count("MessageBoxW") == 1; }));
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(log.events("MessageBoxW")[0]["text"], "User cancel     \n");
+        EXPECT_EQ(log.events("MessageBoxW")[0]["thread"], maxhost::threadId());
+        expectStopped();
+        EXPECT_EQ(loadingWindowChildren(), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TandemWithRenderer, ThePerspectiveWarningComesOnce) {
+    install("2.5.10");
+    maxhost::settings().perspectiveView = false;
+    LogRecorder log;
+    ToggleTandem();
+    SyncNow();
+    maxhost::settings().perspectiveView = true;
+    const auto boxes = log.events("MessageBoxW");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"], "Please switch to perspective view to get better experience.   \n");
+    EXPECT_TRUE(PerspectiveWarningShown());
+}
+
+} // namespace

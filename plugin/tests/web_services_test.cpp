@@ -1,0 +1,226 @@
+// The update check and the analytics client against local services on 127.0.0.1.
+#include "analytics_client.h"
+#include "command_frame.h"
+#include "event_sequence.h"
+#include "local_http_server.h"
+#include "plugin_test_support.h"
+#include "update_check.h"
+#include "web_services.h"
+
+#include "host.h"
+#include "vexo_plugin.h"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace plugin_test;
+
+namespace {
+
+std::string clientId() {
+    char buffer[33] = {};
+    VexoGetCid(buffer, sizeof buffer);
+    return buffer;
+}
+
+std::string formBody(const std::string& category, const std::string& action) {
+    return "v=1&tid=UA-304952716-3&cid=" + clientId() + "&t=event&ec=" + category + "&ea=" + action;
+}
+
+} // namespace
+
+TEST(FormEncoding, KeepsUnreservedTurnsSpacesToPlusAndEscapesTheRest) {
+    const struct {
+        const char* text;
+        const char* encoded;
+    } cases[] = {
+        {"view switch", "view+switch"},
+        {"2024-26.0.0.940", "2024-26.0.0.940"},
+        {"a&b=c+d", "a%26b%3Dc%2Bd"},
+        {"A-z_0.9~", "A-z_0.9~"},
+        {"\xE8\xAE\xBE", "%E8%AE%BE"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormEncode(c.text), c.encoded) << c.text;
+}
+
+TEST(AnalyticsClient, FirstUseSendsHostAndPluginVersionsBeforeTheCommandsHit) {
+    LocalHttpServer collect;
+    GetWebServices().collectBase = collect.base();
+    SendOwnEvent("sync", "view switch");
+    SendOwnEvent("sync", "stop");
+    const auto hits = collect.requests();
+    ASSERT_EQ(hits.size(), 4u);
+    const std::vector<std::string> bodies = {formBody("DCC_Version", "2024-26.0.0.940"),
+                                             formBody("Converter_Version", "1.0.1.0070"),
+                                             formBody("sync", "view+switch"), formBody("sync", "stop")};
+    for (size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].method, "POST");
+        EXPECT_EQ(hits[i].path, "/collect");
+        EXPECT_EQ(hits[i].contentType, "application/x-www-form-urlencoded");
+        EXPECT_EQ(hits[i].body, bodies[i]);
+    }
+    EXPECT_EQ(clientId().size(), 32u);
+}
+
+TEST(AnalyticsClient, SilentAndAbsentServersLoseTheHitAndTheCommandGoesOn) {
+    SilentServer silent;
+    GetWebServices().collectBase = silent.base();
+    AnalyticsClient::Instance().SendEvent("sync", "sync");
+    AnalyticsClient& client = AnalyticsClient::Instance();
+    client.collectHost = "http://127.0.0.1:" + std::to_string(closedPort());
+    client.SendEvent("sync", "stop");
+    SUCCEED();
+}
+
+TEST(AnalyticsClient, TrackingIdIsTheDefaultSetting) {
+    EXPECT_EQ(GetWebServices().trackingId, "UA-304952716-3");
+    EXPECT_EQ(GetWebServices().collectBase.rfind("https://", 0), 0u);
+    EXPECT_EQ(GetWebServices().updateServiceBase.rfind("https://", 0), 0u);
+}
+
+TEST(UpdateCheck, PostsTheExactBodyAndStoresAValidAnswer) {
+    LocalHttpServer service;
+    service.answer(200, "application/json",
+                   R"({"code":0,"data":{"canUpgrade":true,"address":"https://vexo.example/dl","latestVersion":"1.2.0"}})");
+    GetWebServices().updateServiceBase = service.base();
+    UpdateInfo info;
+    EXPECT_TRUE(CheckPluginUpdate(&info));
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/weave-api/upgrade/pluginUpdateAvailable");
+    EXPECT_EQ(requests[0].contentType, "application/json");
+    EXPECT_EQ(requests[0].body, R"({"cid":")" + clientId() + R"(","pluginType":"8","version":"1.0.1.0070"})");
+    EXPECT_TRUE(info.hasUpdate.load());
+    EXPECT_EQ(info.address, "https://vexo.example/dl");
+    EXPECT_EQ(info.latestVersion, "1.2.0");
+    EXPECT_EQ(info.updateLogUrl, "");
+}
+
+TEST(UpdateCheck, OnlyAWellFormedPositiveAnswerSetsTheFlag) {
+    const struct {
+        int status;
+        const char* body;
+        bool hasUpdate;
+    } cases[] = {
+        {200, R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v","updateLogUrl":"l"}})", true},
+        {200, R"({"code":0.0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", true},
+        {200, R"({"code":false,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", true},
+        {200, R"({"code":1,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":true,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":4294967296,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":"0","data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":null,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":0,"data":{"canUpgrade":false,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":0,"data":{"canUpgrade":1,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":0})", false},
+        {200, R"({"code":0,"data":[]})", false},
+        {200, R"({"code":0,"data":{"canUpgrade":true,"address":42,"latestVersion":"v"}})", false},
+        {200, R"({"code":0,"data":{"canUpgrade":true,"address":"a"}})", false},
+        {200, R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v","updateLogUrl":7}})", false},
+        {500, "<html><body>Internal Server Error</body></html>", false},
+        {200, "", false},
+        {200, "[1,2]", false},
+    };
+    LocalHttpServer service;
+    GetWebServices().updateServiceBase = service.base();
+    for (const auto& c : cases) {
+        service.answer(c.status, "application/json", c.body);
+        UpdateInfo info;
+        CheckPluginUpdate(&info);
+        EXPECT_EQ(info.hasUpdate.load(), c.hasUpdate) << c.body;
+        if (c.hasUpdate) {
+            EXPECT_EQ(info.address, "a");
+            EXPECT_EQ(info.latestVersion, "v");
+        } else {
+            EXPECT_EQ(info.address, "") << c.body;
+        }
+    }
+}
+
+TEST(UpdateCheck, SilentOrRefusingServiceEndsWithinTheTimeOuts) {
+    GetUpdateRequestLimits() = {200, 500};
+    SilentServer silent;
+    GetWebServices().updateServiceBase = silent.base();
+    UpdateInfo info;
+    EXPECT_TRUE(CheckPluginUpdate(&info));
+    EXPECT_FALSE(info.hasUpdate.load());
+    GetWebServices().updateServiceBase = "http://127.0.0.1:" + std::to_string(closedPort());
+    EXPECT_TRUE(CheckPluginUpdate(&info));
+    EXPECT_FALSE(info.hasUpdate.load());
+}
+
+class DownloadAddress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUrlOpener([this](const QString& url) {
+            maxhost::writeLog({{"event", "test.open"}, {"url", url.toStdString()}});
+            opened.push_back(url.toStdString());
+            return true;
+        });
+        // Anything that bypassed the opener would land here.
+        for (const char* scheme : {"http", "https", "file", ""})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    }
+    void TearDown() override {
+        for (const char* scheme : {"http", "https", "file", ""})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+    class Catcher : public QObject {
+    public:
+        std::vector<std::string> urls;
+    };
+    Catcher catcher;
+    std::vector<std::string> opened;
+};
+
+TEST_F(DownloadAddress, ReportsFirstAndOpensOnlyWebAddressesWithAHost) {
+    const struct {
+        const char* address;
+        bool opened;
+    } cases[] = {
+        {"https://vexo.example/download?v=1.2", true}, {"http://vexo.example", true}, {"file:///x", false},
+        {"cmd.exe", false}, {"", false}, {"https://", false}, {"javascript:alert(1)", false},
+        {"//vexo.example/dl", false}, {"https://vexo example.com", false},
+    };
+    UpdateInfo info;
+    info.latestVersion = "1.2.0";
+    for (const auto& c : cases) {
+        LogRecorder log;
+        opened.clear();
+        EXPECT_TRUE(OpenUpdateDownload(&info, c.address));
+        EXPECT_EQ(opened.size(), c.opened ? 1u : 0u) << c.address;
+        const auto reports = log.events("sidekit.ReportGA");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0]["name"], "P_3dmaxtandem_update_download");
+        EXPECT_EQ(reports[0]["params"],
+                  nlohmann::json({{"current_version", "1.0.1.0070"}, {"latest_version", "1.2.0"}}));
+    }
+}
+
+TEST_F(DownloadAddress, TheEventComesBeforeTheOpenAndNothingOpensWithoutAnUpdate) {
+    UpdateInfo* info = UpdateInfo::Instance();
+    info->address = "https://vexo.example/dl";
+    OnUpdatePlugin();
+    EXPECT_TRUE(opened.empty());
+
+    info->latestVersion = "2.0";
+    info->hasUpdate.store(true);
+    EventSequence log;
+    OnUpdatePlugin();
+    ASSERT_EQ(opened, std::vector<std::string>{"https://vexo.example/dl"});
+    const auto order = log.only({"sidekit.ReportGA", "test.open"});
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0]["name"], "P_3dmaxtandem_update_download");
+    EXPECT_EQ(order[0]["params"]["latest_version"], "2.0");
+    EXPECT_EQ(order[1]["event"], "test.open");
+}

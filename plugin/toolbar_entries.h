@@ -1,0 +1,35 @@
+// The entries of the plug-in's toolbar "Vexo_Converter" in the host's main window.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <map>
+#include <string>
+
+class QMainWindow;
+
+struct ToolbarEntry {
+    QIcon icon;
+    QString text;
+    void (*function)() = nullptr;
+    bool enabled = true;
+};
+
+struct ToolbarEntries {
+    std::map<int, ToolbarEntry> entries; // by key, the toolbar's order
+    std::wstring iconFolder;
+};
+
+// The process-wide entries, built on the first call (icons of the host's colour theme, texts of its language) and
+// never freed.
+ToolbarEntries& BuildToolbarEntries();
+// Inserts or replaces the entry under `key`; the icon is the file in the entries' icon folder.
+void AddToolbarEntry(ToolbarEntries& toolbar, int key, const std::wstring& iconFile, const QString& text,
+                     void (*function)(), bool enabled);
+// The slot of a toolbar action: runs the entry's command.
+void OnToolbarAction(void (*function)());
+
+// Adds the toolbar to the host's main window once per session; false when it was added before or there is no
+// main window.
+bool AddVexoToolbar(QMainWindow* window);

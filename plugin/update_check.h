@@ -1,0 +1,58 @@
+// The update check: at start-up the plug-in asks the maker's update service whether a newer plug-in exists and
+// keeps the answer for the update notice, the settings dialog and the download button.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The answer of the update check. Written only by the check's worker before the start-up takes its result; read
+// on the main thread afterwards.
+struct UpdateInfo {
+    std::string address;
+    std::string latestVersion;
+    std::atomic<bool> hasUpdate{false};
+    std::string updateLogUrl;
+
+    // The one record, created empty on the first call and never freed.
+    static UpdateInfo* Instance();
+};
+
+// What a POST brought back: the transfer's result (0 = an answer came), the HTTP status and the body.
+struct HttpResponse {
+    int transferError = 0;
+    long status = 0;
+    std::string text;
+};
+
+// Bounds of the update request, so that start-up never waits longer than the total time-out.
+struct UpdateRequestLimits {
+    long connectTimeoutMs = 3000;
+    long totalTimeoutMs = 5000;
+};
+UpdateRequestLimits& GetUpdateRequestLimits();
+
+// Asks the update service and stores the answer in `info`; returns true after the answer has been handled.
+bool CheckPluginUpdate(UpdateInfo* info);
+// Builds a JSON object from (value, name) pairs, posts it to `url` and runs `callback` on the answer; returns when
+// the callback has run (on the worker) or the request failed.
+void PostJsonRequest(const std::string& url, const std::function<void(const HttpResponse&)>& callback,
+                     const std::vector<std::pair<std::string, std::string>>& pairs);
+// Reads the service's answer. The flag is set only after every string has been checked and stored; an answer of
+// any other shape changes nothing.
+void ParseUpdateResponse(UpdateInfo* info, const HttpResponse& response);
+
+// Whether the text is an absolute http or https address with a host: the only addresses the plug-in opens.
+bool IsOpenableDownloadAddress(const std::string& address);
+// Reports the download event and opens the address with the desktop's URL opener when it may be opened.
+bool OpenUpdateDownload(UpdateInfo* info, std::string address);
+// The settings dialog's update button: opens the download address when an update is known.
+void OnUpdatePlugin();
+
+// The desktop's URL opener; tests put a recorder in its place.
+using UrlOpener = std::function<bool(const QString& url)>;
+void SetUrlOpener(UrlOpener opener);

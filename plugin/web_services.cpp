@@ -1,0 +1,6 @@
+#include "web_services.h"
+
+WebServices& GetWebServices() {
+    static WebServices services;
+    return services;
+}

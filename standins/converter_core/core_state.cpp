@@ -1,0 +1,93 @@
+#include "core_state.h"
+
+#include "vxr_core_switches.h"
+
+#include "host.h"
+
+namespace vxr_core {
+
+CoreState& CoreState::instance() {
+    // Never destroyed: the plug-in may still call in while the process ends.
+    static CoreState* state = new CoreState;
+    return *state;
+}
+
+void CoreState::setCallback(CoreEventCallback callback) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callback_ = callback;
+}
+
+CoreEventCallback CoreState::callback() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return callback_;
+}
+
+void CoreState::begin(const ExportRequest& request) {
+    PendingCommand command;
+    command.request = request;
+    command.outputPath = request.outputPath ? request.outputPath : "";
+    command.commandName = request.commandName ? request.commandName : "";
+    command.request.outputPath = nullptr;
+    command.request.commandName = nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = std::move(command);
+}
+
+std::optional<PendingCommand> CoreState::take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::optional<PendingCommand> command = std::move(pending_);
+    pending_.reset();
+    return command;
+}
+
+void CoreState::emit(const std::string& key, const std::string& value) {
+    maxhost::writeLog({{"event", "vxr_core.event"}, {"key", key}, {"value", value}});
+    if (CoreEventCallback receiver = callback())
+        receiver(key, value);
+}
+
+void CoreState::setInitialised(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    initialised_ = on;
+}
+
+bool CoreState::initialised() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return initialised_;
+}
+
+void CoreState::setEventsFromWorker(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    eventsFromWorker_ = on;
+}
+
+bool CoreState::eventsFromWorker() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return eventsFromWorker_;
+}
+
+void CoreState::setCancelNextBuild(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelNextBuild_ = on;
+}
+
+bool CoreState::takeCancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool cancel = cancelNextBuild_;
+    cancelNextBuild_ = false;
+    return cancel;
+}
+
+} // namespace vxr_core
+
+namespace vxr_core_switches {
+
+void SetEventsFromWorker(bool on) {
+    vxr_core::CoreState::instance().setEventsFromWorker(on);
+}
+
+void CancelNextBuild(bool on) {
+    vxr_core::CoreState::instance().setCancelNextBuild(on);
+}
+
+} // namespace vxr_core_switches

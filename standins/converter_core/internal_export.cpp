@@ -1,0 +1,61 @@
+// The calls with which the plug-in hands a command to the core and has it performed inside a host export.
+#include "vxr_core.h"
+
+#include "core_commands.h"
+#include "core_state.h"
+#include "core_text.h"
+
+#include "host.h"
+#include "core_interface.h"
+#include "scene_export.h"
+
+#include <thread>
+
+using vxr_core::CoreState;
+
+void RegisterCallBack(CoreEventCallback callback) {
+    CoreState::instance().setCallback(callback);
+}
+
+int InternalBeginExport(ExportRequest* request) {
+    if (!request)
+        return 0;
+    CoreState::instance().begin(*request);
+    maxhost::writeLog({{"event", "vxr_core.InternalBeginExport"},
+                       {"command", request->commandName ? request->commandName : ""},
+                       {"imageSize", request->imageSize},
+                       {"exportKind", request->exportKind}});
+    return 1;
+}
+
+namespace {
+
+// The path the renderer knows the host's model by: the scene file, or "Untitled.max" for a scene never saved.
+std::u16string modelPathOf(Interface* ip) {
+    const MCHAR* path = ip ? ip->GetCurFilePath() : nullptr;
+    return vxr_core::utf16FromWide(path && *path ? path : L"Untitled.max");
+}
+
+} // namespace
+
+int InternalDoExport(const MCHAR* name, ExpInterface* ei, Interface* ip, BOOL, DWORD) {
+    // Taken at entry: an export nested inside this one finds no command.
+    const std::optional<vxr_core::PendingCommand> command = CoreState::instance().take();
+    maxhost::writeLog({{"event", "vxr_core.InternalDoExport"},
+                       {"file", maxhost::toUtf8(name ? name : L"")},
+                       {"command", command ? nlohmann::json(command->commandName) : nlohmann::json()}});
+    if (!command)
+        return 0;
+    const standin::Scene* scene = ei && ei->theScene ? ei->theScene->Contents() : nullptr;
+    const std::u16string modelPath = modelPathOf(ip);
+    int result = 0;
+    if (CoreState::instance().eventsFromWorker()) {
+        std::thread worker([&] { result = vxr_core::runCommand(*command, scene, modelPath); });
+        worker.join();
+    } else {
+        result = vxr_core::runCommand(*command, scene, modelPath);
+    }
+    maxhost::writeLog(
+        {{"event", "vxr_core.InternalDoExport done"}, {"command", command->commandName}, {"result", result}});
+    return result;
+}

@@ -1,0 +1,236 @@
+// max_host: plays the host application for the plug-in. It sets up its folders, language, theme and scene, opens
+// its main window, loads the plug-in library, starts its utility plug-ins and runs the steps of the command line
+// (or waits for the user), then stops the plug-ins and ends.
+#include "host_options.h"
+#include "host_window.h"
+#include "plugin_library.h"
+#include "ui_report.h"
+
+#include "core_interface.h"
+#include "host.h"
+#include "menu_manager.h"
+#include "notifications.h"
+#include "scene.h"
+#include "scene_loader.h"
+#include "vxr_core_switches.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QToolBar>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// The application object lives until the process ends: plug-in objects with widgets may outlive main.
+QApplication* g_application = nullptr;
+int g_argc = 0;
+
+std::string baseName(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+void applySettings(const HostOptions& options) {
+    maxhost::HostSettings& s = maxhost::settings();
+    const std::string root = options.rootDir;
+    const auto dir = [&](int id, const std::string& fallback) {
+        const auto found = options.dirs.find(id);
+        return maxhost::toWide(found == options.dirs.end() ? fallback : found->second);
+    };
+    s.rootDir = dir(20, root);
+    s.plugCfgDir = dir(38, root + "/plugcfg");
+    s.uiDir = dir(39, root + "/ui/");
+    if (!s.uiDir.empty() && s.uiDir.back() != L'/' && s.uiDir.back() != L'\\')
+        s.uiDir += L'/';
+    s.languageId = options.languageId;
+    s.colorTheme = options.darkTheme ? kColorThemeDark : kColorThemeLight;
+    s.scenePath = maxhost::toWide(options.scenePath);
+    s.sceneName = maxhost::toWide(baseName(options.scenePath));
+    s.perspectiveView = options.perspectiveView;
+    std::error_code ignored;
+    std::filesystem::create_directories(maxhost::toUtf8(s.plugCfgDir), ignored);
+}
+
+QString describeScene(const std::string& modelPath, const standin::Scene* scene, const std::string& scenePath) {
+    QString text = QStringLiteral("Scene: %1\n")
+                       .arg(QString::fromStdString(scenePath.empty() ? std::string("(not saved)") : scenePath));
+    if (scene)
+        text += QStringLiteral("%1: %2 nodes, %3 triangles, %4 materials")
+                    .arg(QString::fromStdString(baseName(modelPath)))
+                    .arg(scene->nodes.size())
+                    .arg(scene->triangleCount())
+                    .arg(scene->materials.size());
+    else
+        text += QStringLiteral("(empty scene)");
+    return text;
+}
+
+// The host's dark colour theme.
+void useDarkPalette() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x44, 0x44, 0x44));
+    palette.setColor(QPalette::WindowText, QColor(0xdd, 0xdd, 0xdd));
+    palette.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::Text, QColor(0xdd, 0xdd, 0xdd));
+    palette.setColor(QPalette::Button, QColor(0x44, 0x44, 0x44));
+    palette.setColor(QPalette::ButtonText, QColor(0xdd, 0xdd, 0xdd));
+    palette.setColor(QPalette::Highlight, QColor(0x1e, 0x88, 0xe5));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    QApplication::setPalette(palette);
+}
+
+QAction* findToolbarButton(QMainWindow* window, const QString& text) {
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (action->text() == text)
+                return action;
+    return nullptr;
+}
+
+QAction* findMenuEntry(QMainWindow* window, const QString& path) {
+    const int slash = path.indexOf(QLatin1Char('/'));
+    const QString menuTitle = path.left(slash);
+    const QString entry = path.mid(slash + 1);
+    for (QAction* action : window->menuBar()->actions())
+        if (action->menu() && action->menu()->title() == menuTitle)
+            for (QAction* item : action->menu()->actions())
+                if (item->text() == entry)
+                    return item;
+    return nullptr;
+}
+
+// Runs one step; false when it could not be carried out.
+bool runStep(const HostStep& step, QMainWindow* window, PluginLibrary& plugin) {
+    switch (step.kind) {
+    case HostStep::Kind::Action: {
+        // An id that no plug-in takes is an answer, not a failure of the step.
+        const bool handled = maxhost::executeAction(std::stoi(step.value, nullptr, 0));
+        std::printf("Action %s: %s\n", step.value.c_str(), handled ? "handled" : "not handled");
+        return true;
+    }
+    case HostStep::Kind::Notify:
+        BroadcastNotification(std::stoi(step.value, nullptr, 0));
+        return true;
+    case HostStep::Kind::Export: {
+        const int result = GetCOREInterface()->ExportToFile(maxhost::toWide(step.value).c_str());
+        std::printf("Export %s: %d\n", step.value.c_str(), result);
+        return true;
+    }
+    case HostStep::Kind::Toolbar:
+    case HostStep::Kind::Menu: {
+        const QString text = QString::fromStdString(step.value);
+        QAction* action =
+            step.kind == HostStep::Kind::Toolbar ? findToolbarButton(window, text) : findMenuEntry(window, text);
+        maxhost::writeLog({{"event", step.kind == HostStep::Kind::Toolbar ? "toolbar" : "menu"},
+                           {"text", step.value},
+                           {"found", action != nullptr},
+                           {"enabled", action && action->isEnabled()}});
+        if (!action)
+            return false;
+        action->trigger();
+        return true;
+    }
+    case HostStep::Kind::Stop:
+        plugin.stopAll();
+        return true;
+    case HostStep::Kind::PrintUi:
+        std::fputs(describeUi(window).toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        return true;
+    case HostStep::Kind::Screenshot:
+        return saveScreenshot(window, QStringLiteral("Vexo"), QString::fromStdString(step.value));
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(hostUsage(), stdout);
+            return 0;
+        }
+    HostOptions defaults;
+    defaults.pluginPath = MAX_HOST_DEFAULT_PLUGIN;
+    defaults.modelPath = MAX_HOST_DEFAULT_MODEL;
+    defaults.rootDir = MAX_HOST_DEFAULT_ROOT;
+    HostOptions options;
+    try {
+        options = parseHostOptions(argc, argv, defaults);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "max_host: %s\n%s", error.what(), hostUsage());
+        return 2;
+    }
+
+    g_argc = argc;
+    g_application = new QApplication(g_argc, argv);
+    if (!options.logFile.empty() && !maxhost::setLogFile(options.logFile)) {
+        std::fprintf(stderr, "max_host: cannot write the log %s\n", options.logFile.c_str());
+        return 1;
+    }
+    if (options.darkTheme)
+        useDarkPalette();
+    maxhost::setAnswerMessageBoxes(options.answerMessageBoxes);
+    vxr_core_switches::SetEventsFromWorker(options.coreEventsFromWorker);
+    applySettings(options);
+
+    std::shared_ptr<const standin::Scene> scene;
+    if (!options.modelPath.empty()) {
+        try {
+            scene = std::make_shared<const standin::Scene>(standin::loadScene(options.modelPath));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "max_host: %s\n", error.what());
+            return 1;
+        }
+    }
+    maxhost::setScene(scene);
+
+    auto* window = new HostWindow(describeScene(options.modelPath, scene.get(), options.scenePath));
+    maxhost::setMainWindow(window);
+    maxhost::setMenuBarListener([window] { window->showMenuBar(maxhost::mainMenuBar()); });
+    window->showMenuBar(maxhost::mainMenuBar());
+    window->show();
+
+    PluginLibrary plugin;
+    std::string error;
+    if (!plugin.load(options.pluginPath, error)) {
+        std::fprintf(stderr, "max_host: %s\n", error.c_str());
+        return 1;
+    }
+    plugin.startAll();
+
+    int status = 0;
+    if (options.steps.empty()) {
+        status = QApplication::exec();
+    } else {
+        for (const HostStep& step : options.steps) {
+            QApplication::processEvents();
+            if (!runStep(step, window, plugin)) {
+                std::fprintf(stderr, "max_host: step %s failed\n", step.value.c_str());
+                status = 1;
+            }
+        }
+    }
+
+    plugin.stopAll();
+    plugin.deleteAll();
+    maxhost::setMenuBarListener(nullptr);
+    maxhost::setMainWindow(nullptr);
+    delete window;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    maxhost::writeLog({{"event", "HostExit"}, {"status", status}});
+    return status;
+}

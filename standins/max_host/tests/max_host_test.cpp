@@ -1,0 +1,218 @@
+// The host program with the plug-in, as separate processes: what it builds, how it routes exports and
+// notifications, and how it ends.
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HostRun {
+    int status = -1;
+    std::string output;
+    std::vector<nlohmann::json> log;
+
+    std::vector<nlohmann::json> events(const std::string& name) const {
+        std::vector<nlohmann::json> found;
+        for (const auto& record : log)
+            if (record.value("event", "") == name)
+                found.push_back(record);
+        return found;
+    }
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class HostProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(VEXO_TEST_SCRATCH);
+        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/max-host-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        configDir = scratch + "/plugcfg";
+        fs::create_directories(configDir);
+    }
+    void TearDown() override { fs::remove_all(scratch); }
+
+    // Runs the host with its messages answered, its configuration folder in the scratch folder, and the steps.
+    HostRun run(const std::vector<std::string>& arguments) {
+        const std::string logFile = scratch + "/host.log";
+        fs::remove(logFile);
+        std::string command = quoted(MAX_HOST) + " --answer --log " + quoted(logFile) + " --dir " +
+                              quoted("38=" + configDir) + " --dir " + quoted("20=" + scratch);
+        for (const auto& argument : arguments)
+            command += " " + quoted(argument);
+        HostRun result;
+        FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+        if (!pipe)
+            return result;
+        std::array<char, 4096> buffer;
+        size_t n = 0;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            result.output.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(logFile);
+        std::string line;
+        while (std::getline(in, line))
+            result.log.push_back(nlohmann::json::parse(line));
+        return result;
+    }
+
+    std::string scratch;
+    std::string configDir;
+};
+
+const char* const kEnglishUi = R"(Menu bar: Vexo
+Menu "Vexo": 10 entries
+   11  Connect to Vexo Render
+   13  Tandem / Pause
+   14  View Switch
+   16  Send Scenes
+   17  Send current camera motion track
+   18  Send Lights
+   19  Export Vexo Render File
+   20  Export SketchUp File
+   21  Settings
+   22  Quick ProOptimize
+Toolbar "Vexo_Converter" (object name "Vexo_Converter", icons 32x32): 9 buttons
+  Connect to Vexo Render  [enabled, icon]
+  Tandem / Pause  [disabled, checkable, icon]
+  View Switch  [disabled, checkable, icon]
+  Send Scenes  [disabled, icon]
+  Send current camera motion track  [disabled, icon]
+  Send Lights  [disabled, icon]
+  Export .Vxp  [enabled, icon]
+  Export .Skp  [enabled, icon]
+  Settings  [enabled, icon]
+)";
+
+const char* const kChineseUi = R"(Menu bar: Vexo
+Menu "Vexo": 10 entries
+   11  连接到Vexo渲染器
+   13  实时更新 / 暂停
+   14  开启/关闭视角同步
+   16  同步场景
+   17  发送当前相机运动轨迹
+   18  同步灯光
+   19  导出 .vxp文件
+   20  导出 .skp文件
+   21  设置
+   22  快速专业优化
+Toolbar "Vexo_Converter" (object name "Vexo_Converter", icons 32x32): 9 buttons
+  连接到Vexo渲染器  [enabled, icon]
+  实时更新 / 暂停  [disabled, checkable, icon]
+  视角同步  [disabled, checkable, icon]
+  同步场景  [disabled, icon]
+  发送当前相机运动轨迹  [disabled, icon]
+  同步灯光  [disabled, icon]
+  导出 .Vxp  [enabled, icon]
+  导出 .Skp  [enabled, icon]
+  设置  [enabled, icon]
+)";
+
+} // namespace
+
+TEST_F(HostProgram, MenuAndToolbarInEachLanguageWithScreenshots) {
+    const struct {
+        const char* language;
+        const char* theme;
+        const char* ui;
+        const char* screenshot;
+    } cases[] = {
+        {"1033", "light", kEnglishUi, "max_host_en.png"},
+        {"2052", "dark", kChineseUi, "max_host_zh.png"},
+    };
+    fs::create_directories(SCREENSHOT_DIR);
+    for (const auto& c : cases) {
+        const std::string picture = std::string(SCREENSHOT_DIR) + "/" + c.screenshot;
+        fs::remove(picture);
+        const HostRun host = run({"--language", c.language, "--theme", c.theme, "--print-ui", "--screenshot", picture});
+        EXPECT_EQ(host.status, 0) << c.language;
+        EXPECT_EQ(host.output, c.ui) << c.language;
+        std::ifstream png(picture, std::ios::binary);
+        char magic[4] = {};
+        png.read(magic, 4);
+        EXPECT_EQ(std::string(magic + 1, 3), "PNG") << picture;
+    }
+}
+
+TEST_F(HostProgram, MenuNotificationsRebuildOneMenuAndKeepOneToolbar) {
+    const HostRun host = run({"--notify", "240", "--print-ui", "--notify", "241", "--notify", "241", "--notify", "245",
+                              "--notify", "240", "--notify", "245", "--print-ui"});
+    EXPECT_EQ(host.status, 0);
+    const size_t second = host.output.find("Menu bar:", 1);
+    ASSERT_NE(second, std::string::npos);
+    const std::string removed = host.output.substr(0, second);
+    const std::string rebuilt = host.output.substr(second);
+    EXPECT_EQ(removed.rfind("Menu bar: \nToolbar \"Vexo_Converter\"", 0), 0u) << removed;
+    EXPECT_EQ(rebuilt, kEnglishUi);
+}
+
+TEST_F(HostProgram, ActionsAndExportsReachThePlugin) {
+    const HostRun host = run({"--action", "12", "--action", "15", "--action", "23", "--action", "22", "--export",
+                              "C:\\mine\\scene.VXP", "--export", "x.vxp", "--export", "y.obj"});
+    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(host.output, "Action 12: handled\n"
+                           "Action 15: not handled\n"
+                           "Action 23: not handled\n"
+                           "Action 22: handled\n"
+                           "Export C:\\mine\\scene.VXP: 0\n"
+                           "Export x.vxp: 0\n"
+                           "Export y.obj: 0\n");
+    const auto exports = host.events("ExportToFile");
+    ASSERT_EQ(exports.size(), 3u);
+    EXPECT_EQ(exports[0]["exporter"], "_VEXO_CONVERTER");
+    EXPECT_EQ(exports[1]["exporter"], "_VEXO_CONVERTER");
+    EXPECT_TRUE(exports[2]["exporter"].is_null());
+    // No command began an export: the plug-in's exporter leaves the core alone.
+    EXPECT_TRUE(host.events("vxr_core.InternalDoExport").empty());
+}
+
+TEST_F(HostProgram, LoadsStartsStopsAndEndsCleanly) {
+    const HostRun host = run({"--stop", "--print-ui"});
+    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(host.output.rfind("Menu bar: \n", 0), 0u) << host.output;
+    const auto launches = host.events("sidekit.ReportGA");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]["name"], "P_3dmaxtandem_launch");
+    const auto mutexes = host.events("CreateMutexW");
+    ASSERT_EQ(mutexes.size(), 2u);
+    EXPECT_FALSE(mutexes[0]["existed"].get<bool>());
+    EXPECT_TRUE(mutexes[1]["existed"].get<bool>());
+    EXPECT_EQ(host.events("StopPlugin").size(), 2u);
+    EXPECT_EQ(host.events("HostExit").size(), 1u);
+    EXPECT_EQ(host.events("sidekit.DestroyGA").size(), 1u);
+    EXPECT_TRUE(host.events("MessageBoxW").empty());
+}
+
+TEST_F(HostProgram, StartErrorEndsInTheBoxAndTheHostGoesOn) {
+    // The settings file's status cannot be read: the link points at itself.
+    fs::create_symlink("MaxToSettings.toml", configDir + "/MaxToSettings.toml");
+    const HostRun host = run({"--print-ui"});
+    EXPECT_EQ(host.status, 0);
+    const auto boxes = host.events("MessageBoxW");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["caption"], "VXR Core");
+    EXPECT_EQ(boxes[0]["owner"], "main window");
+    EXPECT_EQ(boxes[0]["text"].get<std::string>().rfind("Exception catched in Start\n", 0), 0u);
+    EXPECT_EQ(host.output, kEnglishUi);
+}

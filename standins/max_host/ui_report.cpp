@@ -1,0 +1,92 @@
+#include "ui_report.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+QString buttonState(QAction* action) {
+    QStringList state;
+    state << (action->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    if (action->isCheckable())
+        state << (action->isChecked() ? QStringLiteral("checked") : QStringLiteral("checkable"));
+    state << (action->icon().availableSizes().isEmpty() ? QStringLiteral("no icon") : QStringLiteral("icon"));
+    return state.join(QStringLiteral(", "));
+}
+
+void describeMenu(QMenu* menu, int depth, QString& out) {
+    const QString indent(depth * 2, QLatin1Char(' '));
+    out += indent + QStringLiteral("Menu \"%1\": %2 entries\n").arg(menu->title()).arg(menu->actions().size());
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            describeMenu(action->menu(), depth + 1, out);
+        else
+            out += indent + QStringLiteral("  %1  %2\n").arg(action->data().toInt(), 3).arg(action->text());
+    }
+}
+
+} // namespace
+
+QString describeUi(QMainWindow* window) {
+    QString out;
+    QStringList titles;
+    for (QAction* action : window->menuBar()->actions())
+        titles << (action->menu() ? action->menu()->title() : action->text());
+    out += QStringLiteral("Menu bar: %1\n").arg(titles.join(QStringLiteral(" | ")));
+    for (QAction* action : window->menuBar()->actions())
+        if (action->menu())
+            describeMenu(action->menu(), 0, out);
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        out += QStringLiteral("Toolbar \"%1\" (object name \"%2\", icons %3x%4): %5 buttons\n")
+                   .arg(bar->windowTitle(), bar->objectName())
+                   .arg(bar->iconSize().width())
+                   .arg(bar->iconSize().height())
+                   .arg(bar->actions().size());
+        for (QAction* action : bar->actions())
+            out += QStringLiteral("  %1  [%2]\n").arg(action->text(), buttonState(action));
+    }
+    return out;
+}
+
+bool saveScreenshot(QMainWindow* window, const QString& openMenu, const QString& file) {
+    QApplication::processEvents();
+    const QPixmap shown = window->grab();
+    QPixmap opened;
+    QPoint menuAt;
+    for (QAction* action : window->menuBar()->actions()) {
+        QMenu* menu = action->menu();
+        if (!menu || menu->title() != openMenu)
+            continue;
+        const QRect title = window->menuBar()->actionGeometry(action);
+        menuAt = window->menuBar()->mapTo(window, title.bottomLeft());
+        menu->popup(window->mapToGlobal(menuAt));
+        QApplication::processEvents();
+        opened = menu->grab();
+        menu->hide();
+        break;
+    }
+    // The open menu goes beside the window rather than over its toolbars, which stay readable.
+    constexpr int kGap = 24;
+    const int width = shown.width() + (opened.isNull() ? 0 : kGap + opened.width());
+    const int height = std::max(shown.height(), menuAt.y() + opened.height());
+    QPixmap picture(width, height);
+    picture.fill(QColor(0x20, 0x20, 0x20));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, shown);
+    if (!opened.isNull()) {
+        const QPoint besideAt(shown.width() + kGap, menuAt.y());
+        painter.setPen(QPen(QColor(0x64, 0xb5, 0xf6), 2, Qt::DashLine));
+        painter.drawLine(menuAt + QPoint(8, -2), besideAt + QPoint(0, -2));
+        painter.drawPixmap(besideAt, opened);
+    }
+    painter.end();
+    return picture.save(file, "PNG");
+}

@@ -1,0 +1,63 @@
+// The stand-in of the renderer's launcher, installed as "vexo_launcher.exe". It checks that it was started as the
+// connector starts it (one argument "-pluginFile=" and the plug-in file, the install folder as working folder),
+// starts the renderer of its installation with the installation's scenario, and ends at once.
+#include "platform/process.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ownFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    const std::string exe(path, static_cast<size_t>(n));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+std::string realFolder(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool isFile(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string prefix = "-pluginFile=";
+    if (argc != 2 || std::string(argv[1]).compare(0, prefix.size(), prefix) != 0) {
+        std::fprintf(stderr, "vexo_launcher: expected exactly one argument -pluginFile=<path>\n");
+        return 2;
+    }
+    const std::string folder = realFolder(ownFolder());
+    char cwd[PATH_MAX];
+    if (folder.empty() || !::getcwd(cwd, sizeof cwd) || realFolder(cwd) != folder) {
+        std::fprintf(stderr, "vexo_launcher: must be started in its install folder %s\n", folder.c_str());
+        return 2;
+    }
+    std::vector<std::string> arguments = {"--log",         folder + "/renderer.log",
+                                          "--pid-file",    folder + "/renderer.pid",
+                                          "--plugin-file", argv[1] + prefix.size()};
+    const std::string script = folder + "/renderer.script";
+    if (isFile(script)) {
+        arguments.push_back("--script");
+        arguments.push_back(script);
+    }
+    int error = 0;
+    const std::string renderer = folder + "/vexo_drift/Binaries/Win64/vexo_drift.exe";
+    if (vexo::platform::startProcess(renderer, arguments, folder, true, &error) < 0) {
+        std::fprintf(stderr, "vexo_launcher: cannot start %s (error %d)\n", renderer.c_str(), error);
+        return 3;
+    }
+    return 0;
+}
