@@ -48,8 +48,8 @@ std::string FormEncode(const std::string& value) {
 
 std::string AnalyticsHitBody(const std::string& trackingId, const std::string& clientId, const std::string& category,
                              const std::string& action) {
-    return "v=1&tid=" + FormEncode(trackingId) + "&cid=" + FormEncode(clientId) + "&t=event&ec=" +
-           FormEncode(category) + "&ea=" + FormEncode(action);
+    return "v=1&tid=" + FormEncode(trackingId) + "&cid=" + FormEncode(clientId) +
+           "&t=event&ec=" + FormEncode(category) + "&ea=" + FormEncode(action);
 }
 
 AnalyticsClient::AnalyticsClient() {
@@ -68,7 +68,8 @@ AnalyticsClient& AnalyticsClient::Instance() {
 }
 
 void AnalyticsClient::SendEvent(const std::string& category, const std::string& action) {
-    std::thread hit(&AnalyticsClient::PostHit, std::cref(*this), AnalyticsHitBody(trackingId, clientId, category, action));
+    std::thread hit(&AnalyticsClient::PostHit, std::cref(*this),
+                    AnalyticsHitBody(trackingId, clientId, category, action));
     hit.join();
 }
 

@@ -1,5 +1,4 @@
-// Placeholders: in this build the commands, Tandem and the Quick ProOptimizer panel do nothing yet, so that the
-// actions, menu and toolbar can be built and run.
+// The commands behind the plug-in's actions, menu items and toolbar buttons.
 #include "command_handlers.h"
 
 #include "command_frame.h"

@@ -33,7 +33,8 @@ void LoadHalfSizePng(const QString& path, QByteArray& out) {
     QImage image;
     if (!image.load(path))
         return;
-    const QImage half = image.scaled(image.width() / 2, image.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage half =
+        image.scaled(image.width() / 2, image.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

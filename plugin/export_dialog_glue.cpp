@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr Qt::WindowFlags kToolFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
-                                       Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kToolFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
 
 SkpExpDialog* g_exportDialog = nullptr;
 GroupExportMsg* g_groupExportMsg = nullptr;
@@ -121,13 +121,20 @@ void runExport(const QExportOptions& o, bool vxp) {
                                                  {"merge_coplanar_faces", flag(o.mergeCoplanar)},
                                                  {"including_hidden_objects", flag(o.includeHidden)}});
     }
+    // A session this call began and the host never performed must not outlive the request on this stack, also
+    // when the host export throws.
+    struct SessionEnd {
+        bool began;
+        ExportRequest* request;
+        ~SessionEnd() {
+            ExportSession& session = GetExportSession();
+            if (began && session.begun && session.request == request) {
+                session.begun = false;
+                session.request = nullptr;
+            }
+        }
+    } end{began, &request};
     RunHostExport(kDialogPlaceholderFile);
-    // A session this call began and the host never performed must not outlive the request on this stack.
-    ExportSession& session = GetExportSession();
-    if (began && session.begun && session.request == &request) {
-        session.begun = false;
-        session.request = nullptr;
-    }
 }
 
 // The slots run inside the dialog's signal: an error is shown, never passed on into the dialog library.
@@ -226,8 +233,8 @@ void ShowGroupExportMsg() {
     // Translates only a window created during this call.
     QTranslator translator;
     if (chinese)
-        translator.load(QString::fromStdString(
-            NativePath(hostDir(APP_MAXROOT_DIR) + L"\\qt\\translations\\vxr_qt_zh_CN.qm")));
+        translator.load(
+            QString::fromStdString(NativePath(hostDir(APP_MAXROOT_DIR) + L"\\qt\\translations\\vxr_qt_zh_CN.qm")));
     QCoreApplication::installTranslator(&translator);
     const std::u16string picture = iconPath(std::wstring(L"Icons\\Icons\\Dark\\vexoassets\\") +
                                             (chinese ? L"label_Group_Msg_one_cn.png" : L"label_Group_Msg_one_en.png"));

@@ -126,9 +126,8 @@ QWidget* ShowSettingsDialog() {
 
     ConfigOptions options;
     const bool settingsRead = GetConfigFile(ConfigKind::Settings)->ReadOptions(options);
-    ui->comboBox->setCurrentIndex(settingsRead && options.image_size >= 0 && options.image_size <= 3
-                                      ? options.image_size
-                                      : 1);
+    ui->comboBox->setCurrentIndex(
+        settingsRead && options.image_size >= 0 && options.image_size <= 3 ? options.image_size : 1);
 
     SceneFlags flags;
     if (GetSceneConfig(false)->ReadSceneFlags(flags)) {
@@ -232,7 +231,8 @@ void SetSettingsSwitchTooltips() {
                        "to 3.2</p><p><img src='data:image/png;base64, ") +
         QString::fromLatin1(flip.toBase64()) + QStringLiteral("'/></p></body></html>");
     static const QString chineseFlip =
-        (QStringLiteral("<html><head/><body><p>") + QString::fromUtf8("Y/-Y 交换：适用于 3.0 - 3.2 插件版本保存的项目") +
+        (QStringLiteral("<html><head/><body><p>") +
+         QString::fromUtf8("Y/-Y 交换：适用于 3.0 - 3.2 插件版本保存的项目") +
          QStringLiteral("</p><p><img src = 'data:image/png;base64, %1' /></p></body></html>"))
             .arg(QString::fromLatin1(flip.toBase64()));
     g_settingsDialog->ui->label_2->setToolTip(chinese() ? chineseXY : englishXY);

@@ -133,8 +133,7 @@ void ParseUpdateResponse(UpdateInfo* info, const HttpResponse& response) {
     const auto address = data->find("address");
     const auto latestVersion = data->find("latestVersion");
     const auto updateLogUrl = data->find("updateLogUrl");
-    if (address == data->end() || !address->is_string() || latestVersion == data->end() ||
-        !latestVersion->is_string())
+    if (address == data->end() || !address->is_string() || latestVersion == data->end() || !latestVersion->is_string())
         return;
     if (updateLogUrl != data->end() && !updateLogUrl->is_string())
         return;

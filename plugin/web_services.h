@@ -4,11 +4,18 @@
 
 #include <string>
 
+// Builds made on a machine that may reach no outside host (VEXO_LOOPBACK_SERVICES) aim both services at a closed
+// loopback port, so nothing a test or the demo runs ever leaves the machine.
 struct WebServices {
+#ifdef VEXO_LOOPBACK_SERVICES
+    std::string updateServiceBase = "http://127.0.0.1:9";
+    std::string collectBase = "http://127.0.0.1:9";
+#else
     // Scheme, host and optional port of the maker's plug-in update service.
     std::string updateServiceBase = "https://weave.vexorender.com";
-    // Scheme, host and optional port of the Measurement Protocol collection endpoint.
-    std::string collectBase = "https://www.google-analytics.com";
+    // Scheme, host and optional port of the Measurement Protocol collection endpoint (plain HTTP).
+    std::string collectBase = "http://www.google-analytics.com";
+#endif
     std::string trackingId = "UA-304952716-3";
 };
 

@@ -130,7 +130,8 @@ bool createDirectories(const std::u16string& path) {
         if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
             return false;
     }
-    return true;
+    // A file standing where the last folder should be is no folder created.
+    return isFolder(nativePath(copy));
 }
 
 bool isProcessRunning(const std::string& exeName) {

@@ -172,7 +172,7 @@ TEST_F(UtilitiesTest, CreateDirectoriesMakesEveryLevelOnce) {
 
 TEST_F(UtilitiesTest, CreateDirectoriesStopsAtAFile) {
     writeFile(root / "file", "content");
-    EXPECT_TRUE(createDirectories(wide(root / "file"))); // the last level exists as a file: counts as done
+    EXPECT_FALSE(createDirectories(wide(root / "file"))); // the last level exists as a file
     EXPECT_FALSE(createDirectories(wide(root / "file/sub")));
     EXPECT_EQ(fileContent(root / "file"), "content");
 }

@@ -29,11 +29,13 @@ const std::vector<std::string> kFrameEvents = {"test.hit", "sidekit.StartTimer",
                                                "sidekit.ReportGA", "MessageBoxW"};
 
 std::string hit(const std::string& category, const std::string& action) {
-    return "test.hit v=1&tid=UA-304952716-3&cid=" + [] {
-        char buffer[33] = {};
-        VexoGetCid(buffer, sizeof buffer);
-        return std::string(buffer);
-    }() + "&t=event&ec=" + category + "&ea=" + action;
+    return "test.hit v=1&tid=UA-304952716-3&cid=" +
+           [] {
+               char buffer[33] = {};
+               VexoGetCid(buffer, sizeof buffer);
+               return std::string(buffer);
+           }() +
+           "&t=event&ec=" + category + "&ea=" + action;
 }
 
 class CommandFrame : public ::testing::Test {
@@ -116,7 +118,8 @@ TEST_F(CommandFrame, AnUnreadableSettingsFileEndsTheSettingsCommandInTheBox) {
     VexoSetting();
     const auto boxes = log.only({"MessageBoxW"});
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0]["text"].get<std::string>().rfind("Exception catched in VexoSetting\nCan not open file: ", 0), 0u);
+    EXPECT_EQ(boxes[0]["text"].get<std::string>().rfind("Exception catched in VexoSetting\nCan not open file: ", 0),
+              0u);
 }
 
 TEST_F(CommandFrame, TheUpdateNoticeShowsOnceAtTheFirstCommandAfterAnUpdateIsKnown) {
@@ -165,4 +168,17 @@ TEST_F(CommandFrame, AMissingBadgeLeavesTheIconButTheNoticeAndBodyStillRun) {
     EXPECT_TRUE(ran);
     EXPECT_TRUE(UpdateNoticeShown());
     EXPECT_TRUE(settings->icon().isNull());
+}
+
+TEST_F(CommandFrame, StartTimesTheToggleAndReportsTheStartAfterIt) {
+    SendOwnEvent("test", "warm up");
+    EventSequence log;
+    VexoStart();
+    const auto frame = log.summary({"test.hit", "sidekit.StartTimer", "sidekit.GetTimerAtNum"});
+    const std::vector<std::string> expected = {hit("sync", "start"), "sidekit.StartTimer 1", "sidekit.GetTimerAtNum 1"};
+    EXPECT_EQ(frame, expected);
+    const auto reports = log.only({"sidekit.ReportGA"});
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back()["name"], "P_3dmaxtandem_start");
+    EXPECT_EQ(reports.back()["params"], nlohmann::json({{"tandem_start", ""}}));
 }

@@ -82,7 +82,9 @@ TEST_F(ExportDialogGlue, OutOfRangePresetsAreClampedAndFoldersPreset) {
     EXPECT_FALSE(dialog->ui->cbx_collapse->isChecked());
     EXPECT_TRUE(dialog->ui->cbox_group_export->isChecked());
     EXPECT_EQ(dialog->windowTitle(), "Vexo Sync(Export .VXP)");
-    EXPECT_EQ(static_cast<unsigned>(dialog->windowFlags()), 0x0A041003u);
+    // Qt adds the system menu hint that the close button needs.
+    EXPECT_EQ(static_cast<unsigned>(dialog->windowFlags()) & ~static_cast<unsigned>(Qt::WindowSystemMenuHint),
+              0x0A041003u);
 
     writeFile(configFile("MaxToVxp.toml"), "image_size = -4\nnum_of_layers = -1\n");
     ShowVxpExportDialog();

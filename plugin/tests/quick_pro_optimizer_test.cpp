@@ -132,7 +132,10 @@ TEST_F(QuickProOptimizerTest, PanelTitleFollowsTheHostLanguage) {
         maxhost::settings().languageId = c.language;
         QuickOptController* controller = showOn(meshNodes(1));
         EXPECT_EQ(controller->panel()->windowTitle(), QString::fromUtf8(c.title));
-        EXPECT_EQ(controller->panel()->windowFlags(), Qt::WindowFlags(0x0A001003));
+        // Qt adds the system menu hint of a window with a close button itself.
+        const Qt::WindowFlags flags = controller->panel()->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowFlags(0x0A001003), Qt::WindowFlags(0x0A001003));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_TRUE(controller->panel()->isVisible());
     }
     maxhost::settings().languageId = 1033;

@@ -53,7 +53,10 @@ TEST_F(SettingsGlue, TitleAndImageSizePresets) {
     const struct {
         const char* file;
         int index;
-    } cases[] = {{nullptr, 1}, {"image_size = 3\n", 3}, {"image_size = 0\n", 0}, {"image_size = 5\n", 1},
+    } cases[] = {{nullptr, 1},
+                 {"image_size = 3\n", 3},
+                 {"image_size = 0\n", 0},
+                 {"image_size = 5\n", 1},
                  {"image_size = -1\n", 1}};
     for (const auto& c : cases) {
         removeConfigFiles();
@@ -106,9 +109,9 @@ TEST_F(SettingsGlue, PerSceneFlagsArePresetAndOkStoresTheNewChoice) {
     const auto reports = log.only({"sidekit.ReportGA"});
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["name"], "P_3dmaxtandem_settings");
-    EXPECT_EQ(reports[0]["params"], nlohmann::json({{"display_choose_sync_method", "0"},
-                                                    {"automatically_save", "0"},
-                                                    {"useOldSolution", "0"}}));
+    EXPECT_EQ(
+        reports[0]["params"],
+        nlohmann::json({{"display_choose_sync_method", "0"}, {"automatically_save", "0"}, {"useOldSolution", "0"}}));
 }
 
 TEST_F(SettingsGlue, WithoutASceneFileTheChoicesAreDisabledAndOkStoresNothing) {
@@ -156,14 +159,13 @@ TEST_F(SettingsGlue, UpdateHintShowsAndOkRemovesTheBadgeForGood) {
     Ui_Settings* ui = show();
     const QString latest = ui->pushButton->text();
     EXPECT_NE(latest, "New Version");
-    EXPECT_EQ(ui->label_update->pixmap(), nullptr);
+    EXPECT_TRUE(ui->label_update->pixmap(Qt::ReturnByValue).isNull());
 
     UpdateInfo::Instance()->hasUpdate.store(true);
     writeFile(sceneFile(), "1\r\n0\r\n");
     ui = show();
     EXPECT_EQ(ui->pushButton->text(), "New Version");
-    ASSERT_NE(ui->label_update->pixmap(), nullptr);
-    EXPECT_FALSE(ui->label_update->pixmap()->isNull());
+    EXPECT_FALSE(ui->label_update->pixmap(Qt::ReturnByValue).isNull());
     settings->setIcon(QIcon());
     pressOk();
     EXPECT_FALSE(std::filesystem::exists(assets + "ic_setting_update.png"));

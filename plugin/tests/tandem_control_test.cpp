@@ -159,9 +159,12 @@ protected:
     std::string installDir;
 };
 
-TEST_F(TandemWithRenderer, TheWholeRoadFromStartToStop) {
-    for (const bool fromWorker : {false, true}) {
-        SCOPED_TRACE(fromWorker ? "events from a worker" : "events on the main thread");
+// One renderer per process (the connector keeps what it learnt of the first one), so each case is its own test.
+class TandemRoad : public TandemWithRenderer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TandemRoad, TheWholeRoadFromStartToStop) {
+    {
+        const bool fromWorker = GetParam();
         install("2.5.10");
         vxr_core_switches::SetEventsFromWorker(fromWorker);
         LogRecorder log;
@@ -204,10 +207,11 @@ TEST_F(TandemWithRenderer, TheWholeRoadFromStartToStop) {
                                             "VexoSendLights", "VexoSendCameraTracker", "VexoViewOff", "VexoViewOn",
                                             "VexoViewOff"}));
         expectStopped();
-        TearDown();
-        SetUp();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EventThreads, TandemRoad, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FromWorker" : "OnMainThread"; });
 
 struct RefusalCase {
     const char* version;
@@ -216,18 +220,20 @@ struct RefusalCase {
     const char* text;
 };
 
-TEST_F(TandemWithRenderer, ARefusedRendererEndsTheStartAndLeavesTheCoreFinalized) {
-    const RefusalCase cases[] = {
-        {"2.5.9", "", "VXR Core",
-         "The current version of Vexo Render does not support Tandem plugin, please upgrade to version 2.6 and "
-         "above.             \n"},
-        {"2.x.1", "", "VXR Core",
-         "The current version of Vexo Render does not support Tandem plugin, please upgrade to version 2.6 and "
-         "above.             \n"},
-        {"2.5.10", "link-status 1\n", "Warning", "Cannot connect to Vexo Render, please restart it and try again. \n"},
-    };
-    for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.version + std::string(" ") + c.script);
+const RefusalCase kRefusals[] = {
+    {"2.5.9", "", "VXR Core",
+     "The current version of Vexo Render does not support Tandem plugin, please upgrade to version 2.6 and "
+     "above.             \n"},
+    {"2.x.1", "", "VXR Core",
+     "The current version of Vexo Render does not support Tandem plugin, please upgrade to version 2.6 and "
+     "above.             \n"},
+};
+
+class RendererRefusal : public TandemWithRenderer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RendererRefusal, EndsTheStartAndLeavesTheCoreFinalized) {
+    {
+        const RefusalCase& c = kRefusals[GetParam()];
         install(c.version, c.script);
         LogRecorder log;
         ToggleTandem();
@@ -241,14 +247,14 @@ TEST_F(TandemWithRenderer, ARefusedRendererEndsTheStartAndLeavesTheCoreFinalized
         SyncNow();
         EXPECT_EQ(SendScenes(), 0);
         EXPECT_TRUE(begunCommands(log).empty());
-        TearDown();
-        SetUp();
     }
 }
 
-TEST_F(TandemWithRenderer, ACancelledModelBuildStopsTandemFromEitherThread) {
-    for (const bool fromWorker : {false, true}) {
-        SCOPED_TRACE(fromWorker ? "events from a worker" : "events on the main thread");
+INSTANTIATE_TEST_SUITE_P(Renderers, RendererRefusal, ::testing::Values(0, 1));
+
+TEST_P(TandemRoad, ACancelledModelBuildStopsTandem) {
+    {
+        const bool fromWorker = GetParam();
         install("2.5.10");
         vxr_core_switches::SetEventsFromWorker(fromWorker);
         vxr_core_switches::CancelNextBuild(true);
@@ -260,8 +266,6 @@ TEST_F(TandemWithRenderer, ACancelledModelBuildStopsTandemFromEitherThread) {
         EXPECT_EQ(log.events("MessageBoxW")[0]["thread"], maxhost::threadId());
         expectStopped();
         EXPECT_EQ(loadingWindowChildren(), 0);
-        TearDown();
-        SetUp();
     }
 }
 

@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -94,16 +93,15 @@ protected:
                               quoted(scratch + "/scene.max");
         for (const auto& argument : arguments)
             command += " " + quoted(argument);
+        // Output goes to a file: the renderer that the connector launches keeps a pipe open past the host's end.
+        const std::string outputFile = scratch + "/host.out";
         HostRun result;
-        FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-        if (!pipe)
-            return result;
-        std::array<char, 4096> buffer;
-        size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            result.output.append(buffer.data(), n);
-        const int status = pclose(pipe);
+        const int status = std::system((command + " >" + quoted(outputFile) + " 2>/dev/null").c_str());
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        {
+            std::ifstream out(outputFile);
+            result.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        }
         std::ifstream in(logFile);
         std::string line;
         while (std::getline(in, line))
@@ -111,18 +109,15 @@ protected:
         return result;
     }
 
-    std::string rendererLog() const {
-        std::ifstream in(scratch + "/renderer/renderer.log");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
     std::string scratch;
     std::string configDir;
 };
 
-TEST_F(TandemInTheHost, StartSyncSendsViewSwitchAndStop) {
-    for (const bool fromWorker : {false, true}) {
-        SCOPED_TRACE(fromWorker ? "events from a worker" : "events on the main thread");
+class TandemRoadInTheHost : public TandemInTheHost, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TandemRoadInTheHost, StartSyncSendsViewSwitchAndStop) {
+    {
+        const bool fromWorker = GetParam();
         install("2.5.10");
         std::vector<std::string> steps = {"--action", "11",       "--print-ui", "--action", "13", "--action",
                                           "16",       "--action", "18",         "--action", "17", "--action",
@@ -151,11 +146,16 @@ TEST_F(TandemInTheHost, StartSyncSendsViewSwitchAndStop) {
             if (record["key"] == "status" && words.size() < 4)
                 words.push_back(record["value"]);
         EXPECT_EQ(words, (std::vector<std::string>{"SYNC_START", "VEXO_READY", "SYNC_END", "LIVE_ON"}));
-        EXPECT_NE(rendererLog().find("mesh"), std::string::npos);
-        TearDown();
-        SetUp();
+        // The renderer took the model.
+        const auto done = run.events("vxr_core.InternalDoExport done");
+        ASSERT_GE(done.size(), 2u);
+        EXPECT_EQ(done[1]["command"], "VexoBuildModel");
+        EXPECT_EQ(done[1]["result"], 1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EventThreads, TandemRoadInTheHost, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FromWorker" : "OnMainThread"; });
 
 TEST_F(TandemInTheHost, AnOldRendererIsRefused) {
     install("2.5.9");

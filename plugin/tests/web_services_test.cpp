@@ -3,6 +3,7 @@
 #include "command_frame.h"
 #include "event_sequence.h"
 #include "local_http_server.h"
+#include "max_linker.h"
 #include "plugin_test_support.h"
 #include "update_check.h"
 #include "web_services.h"
@@ -40,12 +41,8 @@ TEST(FormEncoding, KeepsUnreservedTurnsSpacesToPlusAndEscapesTheRest) {
         const char* text;
         const char* encoded;
     } cases[] = {
-        {"view switch", "view+switch"},
-        {"2024-26.0.0.940", "2024-26.0.0.940"},
-        {"a&b=c+d", "a%26b%3Dc%2Bd"},
-        {"A-z_0.9~", "A-z_0.9~"},
-        {"\xE8\xAE\xBE", "%E8%AE%BE"},
-        {"", ""},
+        {"view switch", "view+switch"}, {"2024-26.0.0.940", "2024-26.0.0.940"}, {"a&b=c+d", "a%26b%3Dc%2Bd"},
+        {"A-z_0.9~", "A-z_0.9~"},       {"\xE8\xAE\xBE", "%E8%AE%BE"},          {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormEncode(c.text), c.encoded) << c.text;
@@ -80,16 +77,18 @@ TEST(AnalyticsClient, SilentAndAbsentServersLoseTheHitAndTheCommandGoesOn) {
     SUCCEED();
 }
 
-TEST(AnalyticsClient, TrackingIdIsTheDefaultSetting) {
-    EXPECT_EQ(GetWebServices().trackingId, "UA-304952716-3");
-    EXPECT_EQ(GetWebServices().collectBase.rfind("https://", 0), 0u);
-    EXPECT_EQ(GetWebServices().updateServiceBase.rfind("https://", 0), 0u);
+TEST(AnalyticsClient, DefaultsStayOnThisMachine) {
+    const WebServices defaults;
+    EXPECT_EQ(defaults.trackingId, "UA-304952716-3");
+    EXPECT_EQ(defaults.collectBase.rfind("http://127.0.0.1:", 0), 0u);
+    EXPECT_EQ(defaults.updateServiceBase.rfind("http://127.0.0.1:", 0), 0u);
 }
 
 TEST(UpdateCheck, PostsTheExactBodyAndStoresAValidAnswer) {
     LocalHttpServer service;
-    service.answer(200, "application/json",
-                   R"({"code":0,"data":{"canUpgrade":true,"address":"https://vexo.example/dl","latestVersion":"1.2.0"}})");
+    service.answer(
+        200, "application/json",
+        R"({"code":0,"data":{"canUpgrade":true,"address":"https://vexo.example/dl","latestVersion":"1.2.0"}})");
     GetWebServices().updateServiceBase = service.base();
     UpdateInfo info;
     EXPECT_TRUE(CheckPluginUpdate(&info));
@@ -188,9 +187,15 @@ TEST_F(DownloadAddress, ReportsFirstAndOpensOnlyWebAddressesWithAHost) {
         const char* address;
         bool opened;
     } cases[] = {
-        {"https://vexo.example/download?v=1.2", true}, {"http://vexo.example", true}, {"file:///x", false},
-        {"cmd.exe", false}, {"", false}, {"https://", false}, {"javascript:alert(1)", false},
-        {"//vexo.example/dl", false}, {"https://vexo example.com", false},
+        {"https://vexo.example/download?v=1.2", true},
+        {"http://vexo.example", true},
+        {"file:///x", false},
+        {"cmd.exe", false},
+        {"", false},
+        {"https://", false},
+        {"javascript:alert(1)", false},
+        {"//vexo.example/dl", false},
+        {"https://vexo example.com", false},
     };
     UpdateInfo info;
     info.latestVersion = "1.2.0";
@@ -223,4 +228,28 @@ TEST_F(DownloadAddress, TheEventComesBeforeTheOpenAndNothingOpensWithoutAnUpdate
     EXPECT_EQ(order[0]["name"], "P_3dmaxtandem_update_download");
     EXPECT_EQ(order[0]["params"]["latest_version"], "2.0");
     EXPECT_EQ(order[1]["event"], "test.open");
+}
+
+TEST(UpdateCheck, StartUpWaitsForTheAnswerAndConnectsTheNotice) {
+    LocalHttpServer service;
+    service.answer(
+        200, "application/json",
+        R"({"code":0,"data":{"canUpgrade":true,"address":"https://vexo.example/dl","latestVersion":"3.1"}})");
+    GetWebServices().updateServiceBase = service.base();
+    maxLinker plugin;
+    plugin.Start();
+    EXPECT_EQ(service.requests().size(), 1u);
+    EXPECT_TRUE(UpdateInfo::Instance()->hasUpdate.load());
+    EXPECT_EQ(UpdateInfo::Instance()->latestVersion, "3.1");
+    plugin.Stop();
+}
+
+TEST(UpdateCheck, StartUpGoesOnWhenTheServiceNeverAnswers) {
+    GetUpdateRequestLimits() = {200, 500};
+    SilentServer silent;
+    GetWebServices().updateServiceBase = silent.base();
+    maxLinker plugin;
+    plugin.Start();
+    EXPECT_FALSE(UpdateInfo::Instance()->hasUpdate.load());
+    plugin.Stop();
 }

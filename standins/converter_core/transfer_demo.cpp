@@ -6,6 +6,7 @@
 //   transfer_demo <model file> <archive.vxp> [renderer log]
 #include "scene_loader.h"
 #include "scene_walker.h"
+#include "text_conversion.h"
 
 #include "vexo_plugin.h"
 
@@ -21,27 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Arguments are UTF-8; the connector takes UTF-16.
-std::u16string widen(const std::string& text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        char32_t code = length == 1 ? c : c & (0x3F >> length);
-        for (size_t k = 1; k < length && i + k < text.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += length;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-    }
-    return out;
-}
 
 // The scene's extent in the renderer's axes, for placing the camera and the lights.
 struct Bounds {
@@ -189,7 +169,7 @@ int main(int argc, char** argv) {
         return 1;
 
     VexoHandle h = CreateSession();
-    SetModelFilePath(h, widen(modelPath).c_str());
+    SetModelFilePath(h, vexo::utf8ToWide(modelPath).c_str());
     VexoSetMaterialVersion(h, 0);
     const ConnectRet connect = VexoRawSyncConnect(h);
     std::printf("sync connect: %d\n", static_cast<int>(connect));
@@ -212,7 +192,7 @@ int main(int argc, char** argv) {
     VexoSendCameraAnims(h);
     std::printf("sent lights, camera, metadata and a camera animation of 4 key frames\n");
 
-    const bool saved = VexoSaveProcessedToVxp(h, widen(archivePath).c_str());
+    const bool saved = VexoSaveProcessedToVxp(h, vexo::utf8ToWide(archivePath).c_str());
     std::printf("processed archive saved: %s\n", saved ? "yes" : "no");
     DestroySession(h);
 

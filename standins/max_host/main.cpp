@@ -8,6 +8,7 @@
 
 #include "core_interface.h"
 #include "host.h"
+#include "host_scene.h"
 #include "menu_manager.h"
 #include "notifications.h"
 #include "scene.h"
@@ -196,6 +197,9 @@ int main(int argc, char** argv) {
         }
     }
     maxhost::setScene(scene);
+    // The scene's nodes, all selected, for the plug-ins that work on the selection.
+    if (scene)
+        maxhost::setSelection(maxhost::createNodes(*scene));
 
     auto* window = new HostWindow(describeScene(options.modelPath, scene.get(), options.scenePath));
     maxhost::setMainWindow(window);
