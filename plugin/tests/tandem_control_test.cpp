@@ -24,11 +24,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +176,7 @@ TEST_P(TandemRoad, TheWholeRoadFromStartToStop) {
         EXPECT_TRUE(SyncState::Instance()->viewSwitchOn);
         EXPECT_EQ(begunCommands(log), (std::vector<std::string>{"VexoViewOn", "VexoBuildModel"}));
         EXPECT_EQ(log.events("vxr_core.InternalBeginExport")[1]["exportKind"], 0);
+        EXPECT_TRUE(log.events("vxr_core.InternalBeginExport")[1].value("zeroedPathBuffer", false));
         EXPECT_EQ(actionState(TandemAction::Connect), (ActionState{true, true, true}));
         EXPECT_EQ(actionState(TandemAction::View), (ActionState{true, true, true}));
         EXPECT_TRUE(actionState(TandemAction::Lights).enabled);
@@ -252,6 +255,50 @@ TEST_P(RendererRefusal, EndsTheStartAndLeavesTheCoreFinalized) {
 
 INSTANTIATE_TEST_SUITE_P(Renderers, RendererRefusal, ::testing::Values(0, 1));
 
+// A renderer that links and has lost the link when the plug-in asks its status. The link waits for status 4, so
+// the status drops to 1 the moment the core reports the link made, before the plug-in's own status check.
+TEST_F(TandemWithRenderer, ARendererThatDropsTheLinkGivesTheCannotConnectBox) {
+    install("2.5.10");
+    std::mutex mutex;
+    std::vector<nlohmann::json> records;
+    bool dropped = false;
+    maxhost::setLogSink([&](const std::string& line) {
+        nlohmann::json record = nlohmann::json::parse(line);
+        if (record.value("event", "") == "vxr_core.Teleporter.Initialize" && record.value("linkResult", -1) == 0) {
+            vexo::platform::SharedMemory status;
+            if (status.open(vexo::standin::statusMappingName, vexo::platform::SharedMemoryAccess::ReadWrite) ==
+                    vexo::platform::SharedMemoryStatus::Ok &&
+                status.map(vexo::platform::SharedMemoryAccess::ReadWrite, 2 * sizeof(uint16_t))) {
+                __atomic_store_n(static_cast<uint16_t*>(status.data()), uint16_t{1}, __ATOMIC_SEQ_CST);
+                dropped = true;
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        records.push_back(std::move(record));
+    });
+    ToggleTandem();
+    maxhost::setLogSink(nullptr);
+    auto named = [&](const std::string& name) {
+        std::vector<nlohmann::json> found;
+        for (const auto& record : records)
+            if (record.value("event", "") == name)
+                found.push_back(record);
+        return found;
+    };
+    ASSERT_TRUE(dropped);
+    const auto boxes = named("MessageBoxW");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["caption"], "Warning");
+    EXPECT_EQ(boxes[0]["text"], "Cannot connect to Vexo Render, please restart it and try again. \n");
+    EXPECT_EQ(boxes[0]["thread"], maxhost::threadId());
+    EXPECT_EQ(named("vxr_core.Teleporter.Finalize").size(), 1u);
+    EXPECT_TRUE(named("vxr_core.InternalBeginExport").empty());
+    EXPECT_FALSE(Teleporter::getInstance()->IsInitialized());
+    EXPECT_FALSE(SyncState::Instance()->tandemActive);
+    EXPECT_EQ(actionState(TandemAction::Tandem), kStoppedTandem);
+    EXPECT_EQ(LoadingWindowProcessId(), 0);
+}
+
 TEST_P(TandemRoad, ACancelledModelBuildStopsTandem) {
     {
         const bool fromWorker = GetParam();
@@ -267,6 +314,38 @@ TEST_P(TandemRoad, ACancelledModelBuildStopsTandem) {
         expectStopped();
         EXPECT_EQ(loadingWindowChildren(), 0);
     }
+}
+
+// The loading window over a Tandem start, sampled at every host log line: the core logs each event before the
+// plug-in handles it, so the window started for SYNC_START is held when VEXO_READY is logged, and gone after it.
+TEST_F(TandemWithRenderer, ATandemStartStartsTheLoadingWindowOnceAndKillsItOnce) {
+    install("2.5.10");
+    std::mutex mutex;
+    std::vector<long> heldPids; // each pid held, in the order first seen
+    long heldAtReady = 0;
+    bool releasedAfterReady = false;
+    maxhost::setLogSink([&](const std::string& line) {
+        const nlohmann::json record = nlohmann::json::parse(line);
+        const long pid = LoadingWindowProcessId();
+        std::lock_guard<std::mutex> lock(mutex);
+        if (pid != 0 && std::find(heldPids.begin(), heldPids.end(), pid) == heldPids.end())
+            heldPids.push_back(pid);
+        if (record.value("event", "") == "vxr_core.event" && record.value("value", "") == "VEXO_READY")
+            heldAtReady = pid;
+        else if (heldAtReady != 0 && pid == 0)
+            releasedAfterReady = true;
+    });
+    ToggleTandem();
+    const bool live = waitUntil([] { return actionState(TandemAction::Tandem).checked; });
+    maxhost::setLogSink(nullptr);
+    ASSERT_TRUE(live);
+    ASSERT_EQ(heldPids.size(), 1u);
+    EXPECT_EQ(heldAtReady, heldPids[0]);
+    EXPECT_TRUE(releasedAfterReady);
+    EXPECT_EQ(LoadingWindowProcessId(), 0);
+    // Killed and reaped: the window never ends by itself while this process lives.
+    EXPECT_FALSE(vexo::platform::isProcessAlive(static_cast<pid_t>(heldPids[0])));
+    EXPECT_EQ(loadingWindowChildren(), 0);
 }
 
 TEST_F(TandemWithRenderer, ThePerspectiveWarningComesOnce) {

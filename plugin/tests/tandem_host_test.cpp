@@ -130,6 +130,12 @@ TEST_P(TandemRoadInTheHost, StartSyncSendsViewSwitchAndStop) {
                   (std::vector<std::string>{"VexoViewOn", "VexoBuildModel", "VexoBuildModel", "VexoSendScenes",
                                             "VexoSendLights", "VexoSendCameraTracker", "VexoViewOff", "VexoViewOn",
                                             "VexoViewOff"}));
+        // Every sync command hands the core a zeroed 512-byte path buffer; the model build is export kind 0.
+        for (const auto& begun : run.events("vxr_core.InternalBeginExport")) {
+            EXPECT_TRUE(begun.value("zeroedPathBuffer", false)) << begun.dump();
+            if (begun["command"] == "VexoBuildModel")
+                EXPECT_EQ(begun["exportKind"], 0);
+        }
         EXPECT_TRUE(run.events("MessageBoxW").empty());
         // Live after the start, stopped at the end.
         const size_t stopped = run.output.rfind("Toolbar");

@@ -9,6 +9,8 @@
 #include "core_interface.h"
 #include "scene_export.h"
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 using vxr_core::CoreState;
@@ -17,14 +19,36 @@ void RegisterCallBack(CoreEventCallback callback) {
     CoreState::instance().setCallback(callback);
 }
 
+namespace {
+
+// The size of the path buffer that the plug-in hands with a sync command, all zero bytes.
+constexpr size_t kSyncPathBufferSize = 512;
+
+bool isSyncCommand(const char* name) {
+    return name && std::strncmp(name, "Vexo", 4) == 0;
+}
+
+// Whether the request's path is a buffer of 512 zero bytes, as the sync commands pass it. Reads the whole buffer,
+// so a shorter one shows up under the address sanitizer.
+bool hasZeroedPathBuffer(const ExportRequest& request) {
+    if (!request.outputPath)
+        return false;
+    return std::all_of(request.outputPath, request.outputPath + kSyncPathBufferSize, [](char c) { return c == 0; });
+}
+
+} // namespace
+
 int InternalBeginExport(ExportRequest* request) {
     if (!request)
         return 0;
     CoreState::instance().begin(*request);
-    maxhost::writeLog({{"event", "vxr_core.InternalBeginExport"},
-                       {"command", request->commandName ? request->commandName : ""},
-                       {"imageSize", request->imageSize},
-                       {"exportKind", request->exportKind}});
+    nlohmann::json record = {{"event", "vxr_core.InternalBeginExport"},
+                             {"command", request->commandName ? request->commandName : ""},
+                             {"imageSize", request->imageSize},
+                             {"exportKind", request->exportKind}};
+    if (isSyncCommand(request->commandName))
+        record["zeroedPathBuffer"] = hasZeroedPathBuffer(*request);
+    maxhost::writeLog(std::move(record));
     return 1;
 }
 

@@ -122,6 +122,36 @@ TEST_F(CoreCalls, BeginCopiesTheRequestAndOneExportTakesIt) {
     EXPECT_EQ(InternalBeginExport(nullptr), 0);
 }
 
+// The begin logs, for a sync command, whether its path buffer is the 512 zero bytes the plug-in hands over; an
+// export's path is a text and gets no such entry.
+TEST_F(CoreCalls, BeginLogsWhetherASyncCommandsPathBufferIsZeroed) {
+    char zeroed[512] = {};
+    char dirtyEnd[512] = {};
+    dirtyEnd[511] = 'x';
+    char target[] = "/nonexistent/scene.vxp";
+    const struct {
+        const char* command;
+        char* path;
+        nlohmann::json logged;
+    } cases[] = {
+        {"ExpVxp", target, nullptr},
+        {"VexoBuildModel", zeroed, true},
+        {"VexoSendScenes", nullptr, false},
+        {"VexoViewOn", dirtyEnd, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<nlohmann::json> records;
+        maxhost::setLogSink([&](const std::string& line) { records.push_back(nlohmann::json::parse(line)); });
+        ExportRequest request = requestFor(c.command, c.path);
+        InternalBeginExport(&request);
+        maxhost::setLogSink(nullptr);
+        ASSERT_EQ(records.size(), 1u) << c.command;
+        EXPECT_EQ(records[0].value("zeroedPathBuffer", nlohmann::json()), c.logged) << c.command;
+    }
+    // Takes the last begun command, the harmless view switch, so that no command is left pending.
+    EXPECT_EQ(doExport(), 1);
+}
+
 TEST_F(CoreCalls, ArchiveExportWritesTheFile) {
     const std::filesystem::path dir = std::filesystem::path(VEXO_TEST_SCRATCH) / "vxr_core_archive";
     std::filesystem::create_directories(dir);
