@@ -1,6 +1,7 @@
 #include "text_utilities.h"
 
 #include "platform/path.h"
+#include "platform/utf8.h"
 
 #include <stdexcept>
 
@@ -65,21 +66,7 @@ std::string WideToUtf8(const std::wstring& text) {
         char32_t c = static_cast<char32_t>(w);
         if (!isScalar(c))
             c = kReplacement;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        vexo::platform::appendUtf8(out, c);
     }
     return out;
 }

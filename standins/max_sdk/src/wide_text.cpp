@@ -1,6 +1,8 @@
 // UTF-8 and the host's wide text (UTF-32 code points in wchar_t here).
 #include "host.h"
 
+#include "platform/utf8.h"
+
 namespace maxhost {
 namespace {
 
@@ -13,21 +15,7 @@ bool isScalar(char32_t c) {
 void appendUtf8(std::string& out, char32_t c) {
     if (!isScalar(c))
         c = kReplacement;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    vexo::platform::appendUtf8(out, c);
 }
 
 } // namespace
