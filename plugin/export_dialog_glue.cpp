@@ -11,6 +11,7 @@
 
 #include "core_interface.h"
 #include "group_export_msg.h"
+#include "platform/utf8.h"
 #include "skp_exp_dialog.h"
 #include "ui_skp_exp_dialog.h"
 
@@ -35,17 +36,7 @@ std::wstring hostDir(int which) {
 }
 
 std::u16string toU16(const std::wstring& text) {
-    std::u16string out;
-    for (const wchar_t c : text) {
-        const auto code = static_cast<char32_t>(c);
-        if (code > 0xFFFF) {
-            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-    }
-    return out;
+    return vexo::platform::wideToUtf16(text);
 }
 
 // A picture path of the host's icon folder, as the dialog library takes it.

@@ -1,9 +1,10 @@
-// Text conversions between UTF-8 and the host's wide text, and the small path texts of the configuration files.
+// Text conversions between UTF-8 and the host's wide text (by the project's text codec, platform/utf8.h), and the
+// small path texts of the configuration files.
 #pragma once
 
 #include <string>
 
-// UTF-8 to wide text, ending at the first NUL; invalid sequences become U+FFFD.
+// UTF-8 to wide text, ending at the first NUL; each maximal invalid subpart becomes one U+FFFD.
 std::wstring Utf8ToWide(const char* text);
 // The whole wide string as UTF-8; values that are no Unicode scalar become U+FFFD.
 std::string WideToUtf8(const std::wstring& text);

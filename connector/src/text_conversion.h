@@ -1,5 +1,6 @@
-// UTF-8 and UTF-16 conversions of the connector. They never throw on bad input: invalid UTF-8 sequences and lone
-// surrogates become U+FFFD, and conversion stops at the first NUL, so any result can go into JSON safely.
+// UTF-8 and UTF-16 conversions of the connector, by the project's text codec (platform/utf8.h). They never throw on
+// bad input: invalid UTF-8 sequences and lone surrogates become U+FFFD, and conversion stops at the first NUL, so any
+// result can go into JSON safely.
 #pragma once
 
 #include <string>

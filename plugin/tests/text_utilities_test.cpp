@@ -4,19 +4,15 @@
 
 #include <stdexcept>
 
-TEST(PluginText, Utf8ToWideReplacesInvalidInputAndStopsAtNul) {
+// The codec's own cases are in the platform's tests; here what the plug-in's names add.
+TEST(PluginText, Utf8ToWideStopsAtNul) {
     const struct {
         std::string utf8;
         std::wstring wide;
     } cases[] = {
         {"Can not open", L"Can not open"},
         {"\xE8\xAE\xBE\xE7\xBD\xAE", L"\u8bbe\u7f6e"},
-        {"\xF0\x9F\x98\x80!", std::wstring(1, static_cast<wchar_t>(0x1F600)) + L"!"},
-        {"a\x80z", L"a\uFFFDz"},
-        {"\xE8\xAEz", L"\uFFFDz"},
-        {"\xE8\xAE", L"\uFFFD"},
-        {"\xED\xA0\x80x", L"\uFFFDx"},
-        {"\xE0\x80\xAF", L"\uFFFD"},
+        {"\xE0\x80\x41", L"\uFFFD\uFFFDA"},
         {std::string("ab\0cd", 5), L"ab"},
     };
     for (const auto& c : cases)
@@ -24,11 +20,10 @@ TEST(PluginText, Utf8ToWideReplacesInvalidInputAndStopsAtNul) {
     EXPECT_EQ(Utf8ToWide(nullptr), L"");
 }
 
-TEST(PluginText, WideToUtf8IsTheReverse) {
+TEST(PluginText, WideToUtf8ConvertsTheWholeString) {
     EXPECT_EQ(WideToUtf8(L"C:\\work\\\u8bbe\u7f6e.toml"), "C:\\work\\\xE8\xAE\xBE\xE7\xBD\xAE.toml");
-    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0x1F600))), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(WideToUtf8(std::wstring(L"a\0\u8bbe", 3)), std::string("a\0\xE8\xAE\xBE", 5));
     EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xDC00))), "\xEF\xBF\xBD");
-    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
     EXPECT_EQ(CannotOpenFileMessage(L"C:\\a.toml"), L"Can not open file: C:\\a.toml");
 }
 

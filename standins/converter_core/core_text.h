@@ -1,4 +1,5 @@
-// Text conversions of the converter core: UTF-8 and host wide text to the connector's UTF-16.
+// Text conversions of the converter core: UTF-8 and host wide text to the connector's UTF-16, ending at the first
+// NUL, by the project's text codec.
 #pragma once
 
 #include <string>

@@ -3,8 +3,8 @@
 #include "scene_loader.h"
 #include "scene_walker.h"
 
+#include "platform/utf8.h"
 #include "session.h"
-#include "text_conversion.h"
 #include "vexo_plugin.h"
 
 #include <algorithm>
@@ -27,6 +27,10 @@ std::string withSeparators(size_t value) {
 
 std::string counted(size_t value, const char* one, const char* many) {
     return withSeparators(value) + " " + (value == 1 ? one : many);
+}
+
+std::string utf8Of(const std::u16string& name) {
+    return vexo::platform::utf16ToUtf8(vexo::platform::untilNul(name));
 }
 
 std::string baseName(const std::string& path) {
@@ -64,15 +68,15 @@ void printSession(const vexo::Session& session) {
 
     std::map<std::string, std::string> meshes;
     for (const auto& [name, mesh] : model.meshes)
-        meshes[vexo::wideToUtf8(name)] = counted(mesh->indices.size() / 3, "triangle", "triangles") +
-                                         (mesh->normals.empty() ? ", no normals" : ", normals") + ", " +
-                                         counted(meshInstances[mesh.get()], "instance", "instances");
+        meshes[utf8Of(name)] = counted(mesh->indices.size() / 3, "triangle", "triangles") +
+                               (mesh->normals.empty() ? ", no normals" : ", normals") + ", " +
+                               counted(meshInstances[mesh.get()], "instance", "instances");
     std::map<std::string, std::string> materials;
     for (const auto& [name, material] : model.materials)
-        materials[vexo::wideToUtf8(name)] = counted(materialInstances[material.get()], "instance", "instances");
+        materials[utf8Of(name)] = counted(materialInstances[material.get()], "instance", "instances");
     std::map<std::string, std::string> nodes;
     for (const auto& [name, ids] : session.nodeBuilder->nodeInstances)
-        nodes[vexo::wideToUtf8(name)] = counted(ids.size(), "instance", "instances");
+        nodes[utf8Of(name)] = counted(ids.size(), "instance", "instances");
 
     std::printf("Session: %s, %s, %s showing %s, %s\n", counted(nodes.size(), "node", "nodes").c_str(),
                 counted(meshes.size(), "mesh", "meshes").c_str(),

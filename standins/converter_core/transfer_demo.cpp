@@ -6,7 +6,8 @@
 //   transfer_demo <model file> <archive.vxp> [renderer log]
 #include "scene_loader.h"
 #include "scene_walker.h"
-#include "text_conversion.h"
+
+#include "platform/utf8.h"
 
 #include "vexo_plugin.h"
 
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
         return 1;
 
     VexoHandle h = CreateSession();
-    SetModelFilePath(h, vexo::utf8ToWide(modelPath).c_str());
+    SetModelFilePath(h, vexo::platform::utf8ToUtf16(modelPath).c_str());
     VexoSetMaterialVersion(h, 0);
     const ConnectRet connect = VexoRawSyncConnect(h);
     std::printf("sync connect: %d\n", static_cast<int>(connect));
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
     VexoSendCameraAnims(h);
     std::printf("sent lights, camera, metadata and a camera animation of 4 key frames\n");
 
-    const bool saved = VexoSaveProcessedToVxp(h, vexo::utf8ToWide(archivePath).c_str());
+    const bool saved = VexoSaveProcessedToVxp(h, vexo::platform::utf8ToUtf16(archivePath).c_str());
     std::printf("processed archive saved: %s\n", saved ? "yes" : "no");
     DestroySession(h);
 

@@ -4,40 +4,10 @@
 //   renderer_link_demo [--plugin-file PATH] [--model PATH]
 #include "vexo_plugin.h"
 
+#include "platform/utf8.h"
+
 #include <cstdio>
 #include <string>
-
-namespace {
-
-// The demo's arguments are UTF-8; the connector takes UTF-16.
-std::u16string widen(const std::string& text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const int length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        char32_t code = length == 1 ? c : c & (0x3F >> (length - 1));
-        for (int k = 1; k < length && i + k < text.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += length;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-    }
-    return out;
-}
-
-std::string narrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     std::string pluginFile = "maxLinker.gup";
@@ -56,8 +26,8 @@ int main(int argc, char** argv) {
 
     char16_t version[32] = {};
     VexoGetRenderVersion(version, 32);
-    std::printf("installed renderer version: %s\n", narrow(version).c_str());
-    const int32_t link = StartLinkVexoRender(widen(pluginFile).c_str());
+    std::printf("installed renderer version: %s\n", vexo::platform::utf16ToUtf8(version).c_str());
+    const int32_t link = StartLinkVexoRender(vexo::platform::utf8ToUtf16(pluginFile).c_str());
     std::printf("link result: %d\n", link);
     uint8_t flag = 0;
     std::printf("renderer status: %u (flag %u)\n", GetVexoRenderStatus(&flag), flag);
@@ -65,7 +35,7 @@ int main(int argc, char** argv) {
         return 1;
 
     VexoHandle session = CreateSession();
-    SetModelFilePath(session, widen(model).c_str());
+    SetModelFilePath(session, vexo::platform::utf8ToUtf16(model).c_str());
     const ConnectRet connect = VexoRawSyncConnect(session);
     std::printf("sync connect: %d, connected: %s\n", static_cast<int>(connect), HasConnected(session) ? "yes" : "no");
     DisConnect(session);

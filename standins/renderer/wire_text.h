@@ -5,7 +5,7 @@
 
 namespace vexo::standin {
 
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+// UTF-16 to UTF-8, NULs included; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(const std::u16string& text);
 
 // A text made fit for one log line: control characters escaped, cut after `limit` bytes with the full size noted.

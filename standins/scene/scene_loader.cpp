@@ -1,6 +1,6 @@
 #include "scene_loader.h"
 
-#include "text_conversion.h"
+#include "platform/utf8.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -14,7 +14,7 @@ namespace standin {
 namespace {
 
 std::u16string widen(const aiString& text) {
-    return vexo::utf8ToWide(std::string(text.data, text.length));
+    return vexo::platform::utf8ToUtf16(vexo::platform::untilNul(std::string_view(text.data, text.length)));
 }
 
 Matrix4 toMatrix(const aiMatrix4x4& m) {

@@ -65,7 +65,8 @@ MAXSDK_API void writeLog(nlohmann::json record);
 // The kernel's id of the calling thread (the process id on the main thread).
 MAXSDK_API long threadId();
 
-// UTF-8 and host wide text. Invalid input becomes U+FFFD; conversion stops at the first NUL.
+// UTF-8 and host wide text. Invalid input becomes U+FFFD (one per maximal invalid subpart of UTF-8); conversion
+// stops at the first NUL.
 MAXSDK_API std::string toUtf8(const std::wstring& text);
 MAXSDK_API std::wstring toWide(const std::string& text);
 

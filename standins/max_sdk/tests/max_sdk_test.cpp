@@ -204,22 +204,19 @@ TEST(HostWindowsCalls, MutexesAttributesAndAnsweredBoxes) {
     EXPECT_EQ(log[0]["thread"], maxhost::threadId());
 }
 
-TEST(HostText, ConversionsReplaceWhatIsNotUnicode) {
+// The project's text codec, whose own cases are in the platform's tests; here the host's end at the first NUL.
+TEST(HostText, ConversionsReplaceWhatIsNotUnicodeAndStopAtNul) {
     const struct {
         std::string utf8;
         std::wstring wide;
     } cases[] = {
         {"abc", L"abc"},
         {"\xE4\xB8\xAD", L"\u4e2d"},
-        {"\xF0\x9F\x98\x80", std::wstring(1, static_cast<wchar_t>(0x1F600))},
-        {"a\xFFz", L"a\uFFFDz"},
-        {"\xE4\xB8z", L"\uFFFDz"},
-        {"\xED\xA0\x80", L"\uFFFD"},
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},
+        {"\xE0\x80\x41", L"\uFFFD\uFFFDA"},
         {std::string("a\0b", 3), L"a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(maxhost::toWide(c.utf8), c.wide) << testing::PrintToString(c.utf8);
     EXPECT_EQ(maxhost::toUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
-    EXPECT_EQ(maxhost::toUtf8(L"\u4e2d"), "\xE4\xB8\xAD");
+    EXPECT_EQ(maxhost::toUtf8(std::wstring(L"\u4e2d\0b", 3)), "\xE4\xB8\xAD");
 }
