@@ -1,10 +1,10 @@
 // scene_summary <model file>: loads a model file, walks it into a connector session and prints what the session
-// holds. The program links the connector's objects, so it can read the session behind the handle.
+// holds, as read back through the connector's exported functions.
 #include "scene_loader.h"
 #include "scene_walker.h"
+#include "session_readback.h"
 
 #include "platform/utf8.h"
-#include "session.h"
 #include "vexo_plugin.h"
 
 #include <algorithm>
@@ -54,29 +54,31 @@ void printRows(const char* title, const std::map<std::string, std::string>& rows
     }
 }
 
-void printSession(const vexo::Session& session) {
-    const vexo::Model& model = *session.context->model;
+// The session as the connector holds it, read back through its exports; `nodeNames` are the names the walk sent.
+void printSession(VexoHandle session, const std::vector<std::u16string>& nodeNames) {
+    const standin::ModelStream model = standin::readBackModel(session);
 
-    std::map<const vexo::Mesh*, size_t> meshInstances;
-    std::map<const vexo::IVexoMaterial*, size_t> materialInstances;
+    std::map<std::u16string, size_t> meshInstances;
+    std::map<std::u16string, size_t> materialInstances;
     size_t instanceTriangles = 0;
     for (const auto& instance : model.instances) {
-        ++meshInstances[instance->mesh];
-        ++materialInstances[instance->material];
-        instanceTriangles += instance->mesh->indices.size() / 3;
+        ++meshInstances[instance.mesh];
+        ++materialInstances[instance.material];
+        instanceTriangles += model.mesh(instance.mesh).triangleCount();
     }
 
     std::map<std::string, std::string> meshes;
     for (const auto& [name, mesh] : model.meshes)
-        meshes[utf8Of(name)] = counted(mesh->indices.size() / 3, "triangle", "triangles") +
-                               (mesh->normals.empty() ? ", no normals" : ", normals") + ", " +
-                               counted(meshInstances[mesh.get()], "instance", "instances");
+        meshes[utf8Of(name)] = counted(mesh.triangleCount(), "triangle", "triangles") +
+                               (mesh.normals.empty() ? ", no normals" : ", normals") + ", " +
+                               counted(meshInstances[name], "instance", "instances");
     std::map<std::string, std::string> materials;
-    for (const auto& [name, material] : model.materials)
-        materials[utf8Of(name)] = counted(materialInstances[material.get()], "instance", "instances");
+    for (const auto& [name, content] : model.materials)
+        materials[utf8Of(name)] = counted(materialInstances[name], "instance", "instances");
     std::map<std::string, std::string> nodes;
-    for (const auto& [name, ids] : session.nodeBuilder->nodeInstances)
-        nodes[utf8Of(name)] = counted(ids.size(), "instance", "instances");
+    const auto nodeInstances = standin::readBackNodeInstances(session, nodeNames);
+    for (size_t i = 0; i < nodeNames.size(); ++i)
+        nodes[utf8Of(nodeNames[i])] = counted(nodeInstances[i].size(), "instance", "instances");
 
     std::printf("Session: %s, %s, %s showing %s, %s\n", counted(nodes.size(), "node", "nodes").c_str(),
                 counted(meshes.size(), "mesh", "meshes").c_str(),
@@ -113,7 +115,13 @@ int main(int argc, char** argv) {
                 counted(sent.duplicates, "duplicate", "duplicates").c_str(),
                 counted(sent.batches, "batch", "batches").c_str(),
                 counted(sent.triangles, "triangle", "triangles").c_str(), standin::hostToRendererOrder);
-    printSession(*static_cast<const vexo::Session*>(session));
+    int result = 0;
+    try {
+        printSession(session, standin::connectorNodeNames(scene));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "scene_summary: %s\n", error.what());
+        result = 1;
+    }
     DestroySession(session);
-    return 0;
+    return result;
 }

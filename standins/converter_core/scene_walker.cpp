@@ -49,6 +49,10 @@ uint32_t hintFor(const SceneMesh& mesh) {
     return static_cast<uint32_t>(std::min<size_t>(largest, std::numeric_limits<uint32_t>::max() / 9));
 }
 
+bool hasGeometry(const SceneNode& node) {
+    return node.mesh && !node.mesh->groups.empty();
+}
+
 } // namespace
 
 Matrix4 toRendererAxes(const Matrix4& host) {
@@ -65,7 +69,7 @@ WalkSummary describeScene(VexoHandle session, const Scene& scene) {
     std::unordered_map<const SceneMesh*, std::u16string> describedBy;
 
     for (const auto& node : scene.nodes) {
-        if (!node.mesh || node.mesh->groups.empty())
+        if (!hasGeometry(node))
             continue;
         for (const auto& group : node.mesh->groups)
             if (group.triangleCount() > size_t(std::numeric_limits<int32_t>::max()))
@@ -97,6 +101,15 @@ WalkSummary describeScene(VexoHandle session, const Scene& scene) {
         ++summary.nodes;
     }
     return summary;
+}
+
+std::vector<std::u16string> connectorNodeNames(const Scene& scene) {
+    std::vector<std::u16string> sent;
+    NodeNames names;
+    for (const auto& node : scene.nodes)
+        if (hasGeometry(node))
+            sent.push_back(names.claim(node.name));
+    return sent;
 }
 
 } // namespace standin

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace standin {
 
@@ -34,5 +36,9 @@ Matrix4 toRendererAxes(const Matrix4& host);
 // node without a name, and nodes whose names agree once "_" is read as "@" would overwrite each other's meshes.
 // Throws std::length_error for a material of 2^31 triangles or more, before the node is begun.
 WalkSummary describeScene(VexoHandle session, const Scene& scene);
+
+// The names describeScene gives the nodes it sends, in the order it sends them: one per node with geometry, whether
+// described or sent as a duplicate.
+std::vector<std::u16string> connectorNodeNames(const Scene& scene);
 
 } // namespace standin

@@ -1,7 +1,7 @@
 #include "scene_walker.h"
 
 #include "scene_loader.h"
-#include "session.h"
+#include "session_readback.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +15,10 @@ namespace {
 
 using Point = std::array<float, 3>;
 
-// A session that the test reads through the connector's internals.
+// A session that the test reads back through the connector's exported functions.
 class WalkedSession : public ::testing::Test {
 protected:
     void TearDown() override { DestroySession(handle); }
-
-    const vexo::Model& model() const { return *static_cast<vexo::Session*>(handle)->context->model; }
-    const std::unordered_map<std::u16string, std::vector<vexo::InstanceId>>& nodeInstances() const {
-        return static_cast<vexo::Session*>(handle)->nodeBuilder->nodeInstances;
-    }
-    const vexo::Mesh& mesh(const std::u16string& name) const {
-        const vexo::Mesh* found = model().findMesh(name);
-        if (!found)
-            throw std::runtime_error("no mesh of that name");
-        return *found;
-    }
 
     VexoHandle handle = CreateSession();
 };
@@ -75,20 +64,24 @@ TEST_F(WalkedSession, ReusedMeshReachesTheConnectorAsOneMeshWithTwoInstances) {
     EXPECT_EQ(sent.nodes, 1u);
     EXPECT_EQ(sent.duplicates, 1u);
     EXPECT_EQ(sent.triangles, 1u);
+    EXPECT_EQ(VexoInstanceCount(handle), 2u);
 
-    ASSERT_EQ(model().meshes.size(), 1u);
-    ASSERT_EQ(model().instances.size(), 2u);
-    const auto& first = *model().instances[0];
-    const auto& second = *model().instances[1];
-    EXPECT_EQ(first.mesh, &mesh(u"Chair_Wood"));
+    const ModelStream model = readBackModel(handle);
+    ASSERT_EQ(model.meshes.size(), 1u) << "the copy is sent as a duplicate, not described again";
+    ASSERT_EQ(model.instances.size(), 2u);
+    const StreamInstance& first = model.instances[0];
+    const StreamInstance& second = model.instances[1];
+    EXPECT_EQ(first.mesh, u"Chair_Wood");
     EXPECT_EQ(second.mesh, first.mesh);
     EXPECT_EQ(second.material, first.material);
     EXPECT_EQ(first.matrix, toRendererAxes(scene.nodes[0].world));
     EXPECT_EQ(second.matrix, toRendererAxes(scene.nodes[1].world));
-    EXPECT_EQ(second.idText, u"/") << "sent as a duplicate";
 
-    ASSERT_EQ(nodeInstances().count(u"Chair copy"), 1u);
-    EXPECT_EQ(nodeInstances().at(u"Chair copy").size(), 1u);
+    const auto listed = readBackNodeInstances(handle, {u"Chair", u"Chair copy"});
+    for (const auto& instances : listed) {
+        ASSERT_EQ(instances.size(), 1u);
+        EXPECT_EQ(instances[0].mesh, u"Chair_Wood");
+    }
 }
 
 // The positions the renderer places (instance matrix applied to the stored mesh) are the host's world positions
@@ -104,9 +97,10 @@ TEST_F(WalkedSession, CoordinateOrderLandsPositionsWhereExpected) {
     scene.nodes = {SceneNode{u"Box", world, meshOf({group(u"Paint", positions, normals, uvs)})}};
 
     describeScene(handle, scene);
-    ASSERT_EQ(model().instances.size(), 1u);
-    const auto& instance = *model().instances[0];
-    const vexo::Mesh& stored = *instance.mesh;
+    const ModelStream model = readBackModel(handle);
+    ASSERT_EQ(model.instances.size(), 1u);
+    const StreamInstance& instance = model.instances[0];
+    const StreamMesh& stored = model.mesh(instance.mesh);
     EXPECT_EQ(stored.vertices, (std::vector<float>{2, 1, 3, 5, 4, 6, 8, 7, 9}));
     EXPECT_EQ(stored.normals, (std::vector<float>{0, 0, 1, 0, 1, 0, 1, 0, 0}));
     EXPECT_EQ(stored.uvs, uvs);
@@ -129,14 +123,15 @@ TEST_F(WalkedSession, MaterialsBecomeBatchesInTheirOrder) {
     const WalkSummary sent = describeScene(handle, scene);
     EXPECT_EQ(sent.batches, 3u);
     EXPECT_EQ(sent.triangles, 4u);
-    ASSERT_EQ(model().instances.size(), 3u);
-    EXPECT_EQ(model().instances[0]->mesh->name, u"Lamp_Zinc");
-    EXPECT_EQ(model().instances[1]->mesh->name, u"Lamp_Amber");
-    EXPECT_EQ(model().instances[2]->mesh->name, u"Lamp_Metal/Brushed");
-    EXPECT_EQ(model().instances[2]->material->name(), u"Metal@Brushed");
+    const ModelStream model = readBackModel(handle);
+    ASSERT_EQ(model.instances.size(), 3u);
+    EXPECT_EQ(model.instances[0].mesh, u"Lamp_Zinc");
+    EXPECT_EQ(model.instances[1].mesh, u"Lamp_Amber");
+    EXPECT_EQ(model.instances[2].mesh, u"Lamp_Metal/Brushed");
+    EXPECT_EQ(model.instances[2].material, u"Metal@Brushed");
 
-    EXPECT_EQ(mesh(u"Lamp_Zinc").normals.size(), 9u);
-    const vexo::Mesh& amber = mesh(u"Lamp_Amber");
+    EXPECT_EQ(model.mesh(u"Lamp_Zinc").normals.size(), 9u);
+    const StreamMesh& amber = model.mesh(u"Lamp_Amber");
     EXPECT_EQ(amber.vertices.size(), 18u);
     EXPECT_TRUE(amber.normals.empty());
     EXPECT_EQ(amber.uvs, std::vector<float>(12, 0.0f));
@@ -144,35 +139,51 @@ TEST_F(WalkedSession, MaterialsBecomeBatchesInTheirOrder) {
 
 // Nodes whose names are empty, repeated, or equal once "_" is read as "@" keep their own geometry.
 TEST_F(WalkedSession, ClashingNodeNamesKeepTheirOwnGeometry) {
+    struct Case {
+        std::u16string given;
+        std::u16string sent; // the node name in the connector
+        std::u16string mesh; // the mesh of its one material, "M"
+    };
+    const std::vector<Case> cases = {
+        {u"Box", u"Box", u"Box_M"}, {u"Box", u"Box 2", u"Box 2_M"}, {u"", u"Node", u"Node_M"},
+        {u"a_b", u"a_b", u"a@b_M"}, {u"a@b", u"a@b 2", u"a@b 2_M"}, {u"Box 2", u"Box 2 2", u"Box 2 2_M"},
+    };
     Scene scene;
-    const std::vector<std::u16string> names = {u"Box", u"Box", u"", u"a_b", u"a@b", u"Box 2"};
-    for (size_t i = 0; i < names.size(); ++i) {
+    std::vector<std::u16string> sentNames;
+    for (size_t i = 0; i < cases.size(); ++i) {
         std::vector<float> positions = kTriangle;
         positions[0] = static_cast<float>(i); // each node's own first vertex
-        scene.nodes.push_back(SceneNode{names[i], identityMatrix(), meshOf({group(u"M", positions)})});
+        scene.nodes.push_back(SceneNode{cases[i].given, identityMatrix(), meshOf({group(u"M", positions)})});
+        sentNames.push_back(cases[i].sent);
     }
 
     const WalkSummary sent = describeScene(handle, scene);
-    EXPECT_EQ(sent.nodes, names.size());
-    ASSERT_EQ(model().instances.size(), names.size());
-    EXPECT_EQ(model().meshes.size(), names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(model().instances[i]->mesh->vertices[1], static_cast<float>(i)) << "node " << i;
-    for (const char16_t* name : {u"Box", u"Box 2", u"Node", u"a_b", u"a@b 2", u"Box 2 2"})
-        EXPECT_EQ(nodeInstances().count(name), 1u);
+    EXPECT_EQ(sent.nodes, cases.size());
+    EXPECT_EQ(connectorNodeNames(scene), sentNames);
+    const ModelStream model = readBackModel(handle);
+    ASSERT_EQ(model.instances.size(), cases.size());
+    EXPECT_EQ(model.meshes.size(), cases.size());
+    const auto listed = readBackNodeInstances(handle, sentNames);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(listed[i].size(), 1u);
+        EXPECT_EQ(listed[i][0].mesh, cases[i].mesh);
+        EXPECT_EQ(model.mesh(cases[i].mesh).vertices[1], static_cast<float>(i)); // x and y exchanged
+    }
 }
 
 TEST_F(WalkedSession, HorseReachesTheConnectorWhole) {
     const Scene scene = loadScene(std::string(VEXO_MODELS_DIR) + "/horse.3ds");
     describeScene(handle, scene);
-    ASSERT_EQ(model().meshes.size(), 1u);
-    ASSERT_EQ(model().instances.size(), 1u);
-    const vexo::Mesh& horse = mesh(u"3DSMesh@0_Material.001");
+    const ModelStream model = readBackModel(handle);
+    ASSERT_EQ(model.meshes.size(), 1u);
+    ASSERT_EQ(model.instances.size(), 1u);
+    const StreamMesh& horse = model.mesh(u"3DSMesh@0_Material.001");
     EXPECT_EQ(horse.indices.size(), 7172u * 3);
     EXPECT_EQ(horse.vertices.size(), 7172u * 9);
     EXPECT_EQ(horse.normals.size(), 7172u * 9);
     EXPECT_EQ(horse.uvs.size(), 7172u * 6);
-    EXPECT_EQ(model().instances[0]->material->name(), u"Material.001");
+    EXPECT_EQ(model.instances[0].material, u"Material.001");
 }
 
 TEST(RendererAxes, ExchangeXAndYOfEveryMatrixPart) {
