@@ -151,6 +151,9 @@ bool replaceFile(const std::string& target, const std::function<void(StreamWrite
     std::string temporary;
     // A name of fixed length, whatever the target's name, so that a long target name still leaves room for it.
     const int fd = createTemporaryBeside(path, "__vexo_save_temp.", temporary);
+    // A writable file in a folder that takes no new files can still be written, though not replaced.
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM))
+        return writeInPlace(target, fill, error, bufferSize);
     if (fd < 0)
         return fail(error, target, errno);
     if (exists)

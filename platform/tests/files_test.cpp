@@ -127,6 +127,20 @@ TEST_F(FilesTest, LinksAreFollowedAndDevicesWrittenInPlace) {
     EXPECT_EQ(error.code, ENOSPC);
 }
 
+TEST_F(FilesTest, WritableFileInAClosedFolderIsWrittenInPlace) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    fs::create_directories(path("closed"));
+    write(path("closed/a"), "old");
+    ASSERT_EQ(::chmod(path("closed").c_str(), 0555), 0);
+    EXPECT_TRUE(replaceFile(path("closed/a"), bytes("new")));
+    FileError error;
+    EXPECT_FALSE(replaceFile(path("closed/b"), bytes("new"), &error));
+    EXPECT_EQ(error.code, EACCES);
+    ::chmod(path("closed").c_str(), 0755);
+    EXPECT_EQ(read(path("closed/a")), "new");
+}
+
 TEST_F(FilesTest, RemoveTreeTakesEverythingWhateverTheLengthOfItsPaths) {
     // Nested deeper than the longest path the system takes in one piece.
     int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);

@@ -37,9 +37,9 @@ private:
 // temporary file is removed and an earlier file at the target stays as it was (a full disk never leaves a short
 // file). The new file keeps the permission bits of the file it replaces, and a symbolic link at the target is
 // followed, so the file it names is the one replaced. An existing target that is not a regular file (a device, a
-// pipe) is written in place, and a folder is refused. `bufferSize` > 0 gives the stream a buffer of that size.
-// False, with the reason in `error` when one is given, on any failure. An exception from `fill` removes the
-// temporary file and passes on.
+// pipe) is written in place, as is a writable file in a folder where no new file may be made; a folder is refused.
+// `bufferSize` > 0 gives the stream a buffer of that size. False, with the reason in `error` when one is given, on
+// any failure. An exception from `fill` removes the temporary file and passes on.
 bool replaceFile(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error = nullptr,
                  size_t bufferSize = 0);
 
