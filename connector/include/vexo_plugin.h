@@ -1,9 +1,12 @@
 // The exported interface of the Vexo Render connector library (libVexoPlugin).
 //
 // A caller creates a session, describes its scene through the session handle and destroys the session at the
-// end. Texts are NUL-terminated UTF-16 strings and are copied on entry. Functions return nothing unless a result
-// is declared; failures are reported only through those results. No function catches exceptions: allocation
-// failures and the length errors of AddMesh and the triangle exports reach the caller.
+// end. Texts are NUL-terminated UTF-16 strings and are copied on entry; a null text is the empty text. Functions
+// return nothing unless a result is declared; failures are reported only through those results. A null handle makes
+// a function do nothing and return its failure value: 0, false, -1 for a frame index, ConnectFailed, the empty text,
+// or what the function names for it. No exception leaves an extern "C" function: one raised inside (an allocation
+// failure, a triangle count past the signed 32-bit limit) gives the failure value and a line on standard error.
+// The functions exported under their C++ names pass exceptions on, among them the length error of AddMesh.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +49,9 @@ VEXO_API const char* VexoGetPluginVersion(void);
 // ---- Nodes ----------------------------------------------------------------------------------------------------
 // A node is begun, given its triangles per material and ended; each material of the node becomes one mesh with
 // one instance. `m` points to 16 floats (column-major 4x4, translation in 12..14) that are read when the node ends
-// for the begin functions and during the call for the duplicate functions. `order` is the axis order of positions
-// and normals: 0 unchanged, 1 xzy, 2 yxz, 3 yzx, 4 zxy, 5 zyx; any other value leaves them unchanged.
+// for the begin functions and during the call for the duplicate functions; a null `m` is the identity. `order` is
+// the axis order of positions and normals: 0 unchanged, 1 xzy, 2 yxz, 3 yzx, 4 zxy, 5 zyx; any other value leaves
+// them unchanged. Null positions are no triangles.
 
 VEXO_API void MaxBeginNode(VexoHandle h, const char16_t* name, const float* m);
 VEXO_API void MaxBeginNodeHint(VexoHandle h, const char16_t* name, const float* m, uint32_t hint);
@@ -95,8 +99,9 @@ VEXO_API void VexoRemoveMaterialProperty(VexoHandle h, const char16_t* name, con
 
 // ---- Saving ---------------------------------------------------------------------------------------------------
 // The model stream of the session's model as built, or of a copy whose single-instanced meshes of each material
-// are merged into one mesh in world space (the session's model is not changed). Nothing is reported; a file that
-// cannot be created is not written.
+// are merged into one mesh in world space (the session's model is not changed). A file is replaced only once it is
+// written whole: a save that fails (a missing folder, a full disk) keeps the earlier file and says so, with the
+// path and the reason, on standard error.
 VEXO_API void VexoSaveRawToFile(VexoHandle h, const char16_t* path);
 VEXO_API void SaveToFile(VexoHandle h, const char16_t* path);
 VEXO_API void VexoSaveProcessedToFile(VexoHandle h, const char16_t* path);
@@ -104,7 +109,8 @@ VEXO_API void VexoSaveProcessedToFile(VexoHandle h, const char16_t* path);
 VEXO_API void VexoSaveMaterialToFile(VexoHandle h, const char16_t* path);
 // The scene archive (.vxp, a zip): the model stream (raw or merged), the material file, "info.json" and, at
 // material version 1, copies of the texture files that the materials name. The archive replaces the file at `path`
-// only when complete. True when it was written; false (with a line on standard error) when a step failed.
+// only when complete. True when it was written; false when a step failed, with the step's line and a line naming
+// the path and the reason on standard error. Nothing of a failed save is left beside the archive.
 VEXO_API bool VexoSaveRawToVxp(VexoHandle h, const char16_t* path);
 VEXO_API bool VexoSaveProcessedToVxp(VexoHandle h, const char16_t* path);
 // The same around a model file made elsewhere (`external`), stored as "1." plus its extension; no "info.json".
@@ -144,8 +150,8 @@ VEXO_API ConnectRet VexoProcessedSyncConnect(VexoHandle h);
 VEXO_API void DisConnect(VexoHandle h);
 VEXO_API bool HasConnected(VexoHandle h);
 
-// Older scene records: `block36` points to 36 bytes that are passed on unread. SendScenes sends and forgets the
-// records; with an empty path, or when they could not all be sent, the records are kept.
+// Older scene records: `block36` points to 36 bytes that are passed on unread (null: 36 zero bytes). SendScenes
+// sends and forgets the records; with an empty path, or when they could not all be sent, the records are kept.
 VEXO_API void AddScene(VexoHandle h, const char16_t* name, const char16_t* second, const void* block36, float fov);
 VEXO_API void SendScenes(VexoHandle h, const char16_t* path);
 VEXO_API void SendCameraTransformFov(VexoHandle h, const char* block36, float fov);

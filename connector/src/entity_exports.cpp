@@ -2,6 +2,7 @@
 #include "vexo_plugin.h"
 
 #include "entity_messages.h"
+#include "export_guard.h"
 #include "scene_entity.h"
 #include "session.h"
 #include "vexo_sync.h"
@@ -13,12 +14,8 @@ using namespace vexo;
 
 namespace {
 
-SceneContext& contextOf(VexoHandle h) {
-    return *static_cast<Session*>(h)->context;
-}
-
 template <typename Map> VexoEntity* findIn(Map& map, const char16_t* name) {
-    auto found = map.find(std::u16string(name));
+    auto found = map.find(textArg(name));
     return found == map.end() ? nullptr : found->second.get();
 }
 
@@ -50,94 +47,119 @@ VexoEntity* resettableEntity(SceneContext& context, uint32_t type, const char16_
 extern "C" {
 
 void VexoAddScene(VexoHandle h, const char16_t* name) {
-    contextOf(h).scenes[name] = std::make_unique<SceneEntity>();
+    sessionExport(__func__, h, [&](Session& s) { s.context->scenes[textArg(name)] = std::make_unique<SceneEntity>(); });
 }
 
 void VexoDeleteScene(VexoHandle h, const char16_t* name) {
-    contextOf(h).scenes.erase(name);
+    sessionExport(__func__, h, [&](Session& s) { s.context->scenes.erase(textArg(name)); });
 }
 
 void VexoClearScenes(VexoHandle h) {
-    contextOf(h).scenes.clear();
+    sessionExport(__func__, h, [](Session& s) { s.context->scenes.clear(); });
 }
 
 void VexoAddLight(VexoHandle h, const char16_t* name) {
-    contextOf(h).lights[name] = std::make_unique<SceneEntity>();
+    sessionExport(__func__, h, [&](Session& s) { s.context->lights[textArg(name)] = std::make_unique<SceneEntity>(); });
 }
 
 void VexoDeleteLight(VexoHandle h, const char16_t* name) {
-    contextOf(h).lights.erase(name);
+    sessionExport(__func__, h, [&](Session& s) { s.context->lights.erase(textArg(name)); });
 }
 
 void VexoClearLights(VexoHandle h) {
-    contextOf(h).lights.clear();
+    sessionExport(__func__, h, [](Session& s) { s.context->lights.clear(); });
 }
 
 void VexoSetPathElementName(VexoHandle h, const char16_t* id, const char16_t* name) {
-    contextOf(h).pathElementNames[id] = name;
+    sessionExport(__func__, h, [&](Session& s) { s.context->pathElementNames[textArg(id)] = textArg(name); });
 }
 
 void VexoDeletePathElementName(VexoHandle h, const char16_t* id) {
-    contextOf(h).pathElementNames.erase(id);
+    sessionExport(__func__, h, [&](Session& s) { s.context->pathElementNames.erase(textArg(id)); });
 }
 
 void VexoClearPathElementNames(VexoHandle h) {
-    contextOf(h).pathElementNames.clear();
+    sessionExport(__func__, h, [](Session& s) { s.context->pathElementNames.clear(); });
 }
 
 void VexoSetEntityIntProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
                               int32_t value) {
-    if (VexoEntity* target = addressedEntity(contextOf(h), type, entity))
-        target->setIntProperty(property, value);
+    sessionExport(__func__, h, [&](Session& s) {
+        if (VexoEntity* target = addressedEntity(*s.context, type, entity))
+            target->setIntProperty(textArg(property), value);
+    });
 }
 
 void VexoSetEntityFloatProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
                                 float value) {
-    if (VexoEntity* target = addressedEntity(contextOf(h), type, entity))
-        target->setFloatProperty(property, value);
+    sessionExport(__func__, h, [&](Session& s) {
+        if (VexoEntity* target = addressedEntity(*s.context, type, entity))
+            target->setFloatProperty(textArg(property), value);
+    });
 }
 
+// Null values are none, whatever the count.
 void VexoSetEntityFloatArrayProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
                                      const float* values, uint64_t count) {
-    if (VexoEntity* target = addressedEntity(contextOf(h), type, entity))
-        target->setFloatArrayProperty(property, values, count);
+    sessionExport(__func__, h, [&](Session& s) {
+        if (VexoEntity* target = addressedEntity(*s.context, type, entity))
+            target->setFloatArrayProperty(textArg(property), values, values ? count : 0);
+    });
 }
 
 void VexoSetEntityStringProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
                                  const char16_t* value) {
-    if (VexoEntity* target = addressedEntity(contextOf(h), type, entity))
-        target->setStringProperty(property, value, std::char_traits<char16_t>::length(value) + 1);
+    sessionExport(__func__, h, [&](Session& s) {
+        if (VexoEntity* target = addressedEntity(*s.context, type, entity)) {
+            const char16_t* text = textArg(value);
+            target->setStringProperty(textArg(property), text, std::char_traits<char16_t>::length(text) + 1);
+        }
+    });
 }
 
 void VexoResetEntityProperty(VexoHandle h, uint32_t type, const char16_t* entity) {
-    if (VexoEntity* target = resettableEntity(contextOf(h), type, entity))
-        target->resetProperties();
+    sessionExport(__func__, h, [&](Session& s) {
+        if (VexoEntity* target = resettableEntity(*s.context, type, entity))
+            target->resetProperties();
+    });
 }
 
 void VexoDeleteEntityProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property) {
-    if (VexoEntity* target = resettableEntity(contextOf(h), type, entity))
-        target->removeProperty(property);
+    sessionExport(__func__, h, [&](Session& s) {
+        if (VexoEntity* target = resettableEntity(*s.context, type, entity))
+            target->removeProperty(textArg(property));
+    });
 }
 
 void VexoSendCamera(VexoHandle h) {
-    const SceneContext& context = contextOf(h);
-    sendGatedMessage([&] { return sendCommandText(SocketCommand::Camera, VexoSync::entityJsonText(*context.camera)); });
+    sessionExport(__func__, h, [](Session& s) {
+        const SceneContext& context = *s.context;
+        sendGatedMessage(
+            [&] { return sendCommandText(SocketCommand::Camera, VexoSync::entityJsonText(*context.camera)); });
+    });
 }
 
 void VexoSendScenes(VexoHandle h) {
-    const SceneContext& context = contextOf(h);
-    sendGatedMessage([&] { return VexoSync::sendScenes(context); });
+    sessionExport(__func__, h, [](Session& s) {
+        const SceneContext& context = *s.context;
+        sendGatedMessage([&] { return VexoSync::sendScenes(context); });
+    });
 }
 
 void VexoSendLights(VexoHandle h) {
-    const SceneContext& context = contextOf(h);
-    sendGatedMessage([&] { return VexoSync::sendLights(context); });
+    sessionExport(__func__, h, [](Session& s) {
+        const SceneContext& context = *s.context;
+        sendGatedMessage([&] { return VexoSync::sendLights(context); });
+    });
 }
 
 void VexoSendMetaData(VexoHandle h) {
-    const SceneContext& context = contextOf(h);
-    sendGatedMessage(
-        [&] { return sendCommandText(SocketCommand::MetaDataEntity, VexoSync::entityJsonText(*context.metadata)); });
+    sessionExport(__func__, h, [](Session& s) {
+        const SceneContext& context = *s.context;
+        sendGatedMessage([&] {
+            return sendCommandText(SocketCommand::MetaDataEntity, VexoSync::entityJsonText(*context.metadata));
+        });
+    });
 }
 
 } // extern "C"

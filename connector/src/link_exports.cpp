@@ -1,6 +1,7 @@
 // The exports of renderer discovery, status and link: each converts its arguments and forwards.
 #include "vexo_plugin.h"
 
+#include "export_guard.h"
 #include "renderer_discovery.h"
 #include "renderer_link.h"
 #include "renderer_status.h"
@@ -10,8 +11,16 @@ using namespace vexo;
 
 namespace {
 
-std::u16string optionalText(const char16_t* s) {
-    return s ? std::u16string(s) : std::u16string();
+// A text result that comes out empty when making the text fails.
+template <typename Char, typename Make>
+uint32_t textExport(const char* function, Char* buffer, uint32_t size, Make make) noexcept {
+    std::basic_string<Char> text;
+    if (!guardExport(function, false, [&] {
+            text = make();
+            return true;
+        }))
+        text.clear();
+    return copyTextResult(text, buffer, size);
 }
 
 } // namespace
@@ -19,19 +28,19 @@ std::u16string optionalText(const char16_t* s) {
 extern "C" {
 
 bool SetVexoRenderPath(const char16_t* path) {
-    return setRenderPath(optionalText(path));
+    return guardExport(__func__, false, [&] { return setRenderPath(textArg(path)); });
 }
 
 uint32_t VexoGetRenderVersion(char16_t* buffer, uint32_t size) {
-    return copyTextResult(readInstallerVersion(), buffer, size);
+    return textExport(__func__, buffer, size, readInstallerVersion);
 }
 
 uint32_t VexoGetCid(char* buffer, uint32_t size) {
-    return copyTextResult(clientId(), buffer, size);
+    return textExport(__func__, buffer, size, clientId);
 }
 
 uint32_t VexoGetLogDir(char16_t* buffer, uint32_t size) {
-    return copyTextResult(rendererLogDir(), buffer, size);
+    return textExport(__func__, buffer, size, rendererLogDir);
 }
 
 // There are no windows to look up on this system, so the size is never known.
@@ -40,11 +49,13 @@ uint32_t VexoRenderWindowSize(void) {
 }
 
 uint32_t GetVexoRenderStatus(uint8_t* flag) {
-    return currentRendererStatus(flag);
+    return guardExport(__func__, uint32_t(0), [&] { return currentRendererStatus(flag); });
 }
 
+// A link that fails in an unexpected way has not reached the renderer.
 int32_t StartLinkVexoRender(const char16_t* pluginFile) {
-    return static_cast<int32_t>(startLink(optionalText(pluginFile)));
+    return guardExport(__func__, static_cast<int32_t>(LinkResult::NotReachable),
+                       [&] { return static_cast<int32_t>(startLink(textArg(pluginFile))); });
 }
 
 } // extern "C"

@@ -1,16 +1,13 @@
 // The material file "vexomaterial.xml": the XML of every material of a session, in UTF-8.
 #include "vexo_sync.h"
 
-#include "output_file.h"
 #include "session.h"
 #include "text_conversion.h"
+#include "utilities.h"
 
 namespace vexo {
 
-bool VexoSync::saveMaterialXml(const SceneContext& context, const std::u16string& path) {
-    OutputFile file(path);
-    if (!file.isOpen())
-        return false;
+bool VexoSync::saveMaterialXml(const SceneContext& context, const std::u16string& path, FileError* error) {
     const bool rooted = context.materialVersion == 1;
     std::u16string text;
     if (rooted)
@@ -30,8 +27,8 @@ bool VexoSync::saveMaterialXml(const SceneContext& context, const std::u16string
             bytes += '\r';
         bytes += c;
     }
-    file.write(bytes.data(), bytes.size());
-    return file.close();
+    return replaceFile(
+        path, [&](platform::StreamWriter& file) { file.write(bytes.data(), bytes.size()); }, error);
 }
 
 } // namespace vexo

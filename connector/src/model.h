@@ -42,6 +42,8 @@ struct Mesh {
 
 using Matrix = std::array<float, 16>; // column-major, translation in 12..14
 
+inline constexpr Matrix kIdentityMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 struct Instance {
     IVexoMaterial* material = nullptr;
     Mesh* mesh = nullptr;

@@ -2,9 +2,9 @@
 #include "vexo_sync.h"
 
 #include "geometry.h"
-#include "output_file.h"
 #include "session.h"
 #include "text_conversion.h"
+#include "utilities.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,8 +37,8 @@ template <typename T> void writeArray(const T* data, size_t count, const VexoSyn
 
 } // namespace
 
-VexoSync::Writer VexoSync::toFile(OutputFile& file) {
-    OutputFile* target = &file;
+VexoSync::Writer VexoSync::toFile(platform::StreamWriter& file) {
+    platform::StreamWriter* target = &file;
     return [target](const void* data, uint64_t size) { target->write(data, size); };
 }
 
@@ -104,25 +104,23 @@ void VexoSync::writeModel(const SceneContext& context, const Model& model, const
         writeMesh(*entry.second, write);
 }
 
-bool VexoSync::saveRawToFile(const SceneContext& context, const std::u16string& path) {
-    OutputFile file(path, kStreamBufferSize);
-    if (!file.isOpen())
-        return false;
-    writeModel(context, *context.model, toFile(file));
-    return file.close();
+bool VexoSync::saveRawToFile(const SceneContext& context, const std::u16string& path, FileError* error) {
+    return replaceFile(
+        path, [&](platform::StreamWriter& file) { writeModel(context, *context.model, toFile(file)); }, error,
+        kStreamBufferSize);
 }
 
-bool VexoSync::saveProcessedToFile(const SceneContext& context, const std::u16string& path) {
-    // Opened first, so that a path that cannot be written costs no merge.
-    OutputFile file(path, kStreamBufferSize);
-    if (!file.isOpen())
-        return false;
-    // The copy shares meshes and instances with the session's model; the merge only adds meshes and instances to
-    // the copy and removes instances from its list, so the session's model stays as it was.
-    Model merged(*context.model);
-    VexoModelUtils::MergeSingleInstancedMesh(merged);
-    writeModel(context, merged, toFile(file));
-    return file.close();
+bool VexoSync::saveProcessedToFile(const SceneContext& context, const std::u16string& path, FileError* error) {
+    return replaceFile(
+        path,
+        [&](platform::StreamWriter& file) {
+            // The copy shares meshes and instances with the session's model; the merge only adds meshes and
+            // instances to the copy and removes instances from its list, so the session's model stays as it was.
+            Model merged(*context.model);
+            VexoModelUtils::MergeSingleInstancedMesh(merged);
+            writeModel(context, merged, toFile(file));
+        },
+        error, kStreamBufferSize);
 }
 
 } // namespace vexo

@@ -1,15 +1,22 @@
 // The save exports: the model stream, the material file and the scene archive of a session.
 #include "vexo_plugin.h"
 
+#include "export_guard.h"
 #include "session.h"
+#include "utilities.h"
 #include "vexo_sync.h"
 
 using namespace vexo;
 
 namespace {
 
-SceneContext& context(VexoHandle h) {
-    return *static_cast<Session*>(h)->context;
+// A file save that failed keeps the earlier file; the caller learns of it on standard error.
+template <typename Save> void saveFile(const char* function, VexoHandle h, const char16_t* path, Save save) {
+    sessionExport(function, h, [&](Session& s) {
+        FileError error;
+        if (!save(*s.context, textArg(path), &error))
+            reportUnsaved(error);
+    });
 }
 
 } // namespace
@@ -17,30 +24,34 @@ SceneContext& context(VexoHandle h) {
 extern "C" {
 
 void VexoSaveRawToFile(VexoHandle h, const char16_t* path) {
-    VexoSync::saveRawToFile(context(h), path);
+    saveFile(__func__, h, path, VexoSync::saveRawToFile);
 }
 
 // One function under both names.
 void SaveToFile(VexoHandle h, const char16_t* path) __attribute__((alias("VexoSaveRawToFile")));
 
 void VexoSaveProcessedToFile(VexoHandle h, const char16_t* path) {
-    VexoSync::saveProcessedToFile(context(h), path);
+    saveFile(__func__, h, path, VexoSync::saveProcessedToFile);
 }
 
 void VexoSaveMaterialToFile(VexoHandle h, const char16_t* path) {
-    VexoSync::saveMaterialXml(context(h), path);
+    saveFile(__func__, h, path, VexoSync::saveMaterialXml);
 }
 
 bool VexoSaveRawToVxp(VexoHandle h, const char16_t* path) {
-    return VexoSync::saveToArchive(context(h), path, false);
+    return sessionExport(__func__, h, false,
+                         [&](Session& s) { return VexoSync::saveToArchive(*s.context, textArg(path), false); });
 }
 
 bool VexoSaveProcessedToVxp(VexoHandle h, const char16_t* path) {
-    return VexoSync::saveToArchive(context(h), path, true);
+    return sessionExport(__func__, h, false,
+                         [&](Session& s) { return VexoSync::saveToArchive(*s.context, textArg(path), true); });
 }
 
 bool VexoSaveExtToVxp(VexoHandle h, const char16_t* external, const char16_t* path) {
-    return VexoSync::saveExternalToArchive(context(h), external, path);
+    return sessionExport(__func__, h, false, [&](Session& s) {
+        return VexoSync::saveExternalToArchive(*s.context, textArg(external), textArg(path));
+    });
 }
 
 } // extern "C"

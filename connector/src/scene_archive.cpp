@@ -5,39 +5,117 @@
 #include "text_conversion.h"
 #include "utilities.h"
 #include "vexo_material.h"
-#include "output_file.h"
 #include "zip_folder.h"
+
+#include "platform/path.h"
 
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <iostream>
 
 namespace vexo {
 
 namespace {
 
-void report(const char* text) {
-    std::cerr << text << std::endl;
+// The name the work folder would have on the renderer's own system, whose folder rules decide which parents leave
+// room for it: with its "textures" folder and final separator it must stay shorter than the longest path.
+constexpr std::u16string_view kWorkFolderRule = u"\\__vexo_export_temp\\textures\\";
+
+// The archive's work folder: a new, empty folder with a unique name in the target's folder (created when missing),
+// with an empty "textures" folder in it. Unique names keep saves into one folder apart and never touch a folder
+// that was there before. The folder is removed with everything in it when the save ends, however it ends.
+class WorkFolder {
+public:
+    WorkFolder() = default;
+    ~WorkFolder() {
+        if (!path_.empty())
+            deleteFolder(path_);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    bool create(const std::u16string& parent, FileError& error) {
+        const std::string nativeParent = nativePath(parent);
+        if (!parent.empty() && nativeParent.empty()) {
+            error = fileError(parent, EILSEQ);
+            return false;
+        }
+        if (!createDirectories(parent, &error))
+            return false;
+        std::string pattern = nativeParent + "/__vexo_export_temp.XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            error = FileError{nativeParent, errno};
+            return false;
+        }
+        path_ = utf8ToWide(pattern);
+        if (::mkdir((pattern + "/textures").c_str(), 0777) != 0) {
+            error = FileError{pattern + "/textures", errno};
+            return false;
+        }
+        return true;
+    }
+
+    const std::u16string& path() const { return path_; }
+
+private:
+    std::u16string path_;
+};
+
+// Why a target cannot become the archive, found before anything is created: it is empty, ends in a separator or
+// names an existing folder; or it has no folder part, so that its parent would be the target itself; or it has no
+// native form.
+bool isArchiveTarget(const std::u16string& target, const std::u16string& parent, FileError& error) {
+    int code = 0;
+    struct stat info;
+    if (target.empty())
+        code = ENOENT;
+    else if (platform::isPathSeparator(target.back()))
+        code = EISDIR;
+    else if (parent == target)
+        code = EINVAL;
+    else if (nativePath(target).empty())
+        code = EILSEQ;
+    else if (::stat(nativePath(target).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        code = EISDIR;
+    if (code != 0)
+        error = fileError(target, code);
+    return code == 0;
 }
 
-// A new, empty folder with a unique name in the target's folder (created when missing), with an empty "textures"
-// folder in it. Unique names keep saves into one folder apart and never touch a folder that was there before.
-bool makeExportFolder(const std::u16string& target, std::u16string& folder) {
+// The steps every flavour starts with: a target that can be replaced, the work folder and the textures. False, with
+// the step's lines printed, when one fails.
+bool prepareWorkFolder(SceneContext& context, const std::u16string& target, WorkFolder& folder) {
     const std::u16string parent = parentDirectory(target);
-    const std::string nativeParent = nativePath(parent);
-    if (!parent.empty() && nativeParent.empty())
+    FileError error;
+    // A parent too long for the work folder fails as the folder's creation would, before the target is looked at.
+    if (parent.size() + kWorkFolderRule.size() >= kMaxPathUnits) {
+        reportFileFailure("create texture dir fail!", fileError(parent, ENAMETOOLONG));
         return false;
-    if (!createDirectories(parent))
+    }
+    if (!isArchiveTarget(target, parent, error)) {
+        reportFileFailure("compress file fail!", error);
         return false;
-    std::string pattern = nativeParent + "/__vexo_export_temp.XXXXXX";
-    if (!::mkdtemp(pattern.data()))
+    }
+    if (!folder.create(parent, error)) {
+        reportFileFailure("create texture dir fail!", error);
         return false;
-    if (::mkdir((pattern + "/textures").c_str(), 0777) != 0)
+    }
+    if (!context.copyTextures(folder.path() + u"\\textures", &error)) {
+        reportFileFailure("copy texture fail!", error);
         return false;
-    folder = utf8ToWide(pattern);
+    }
+    return true;
+}
+
+bool pack(const WorkFolder& folder, const std::u16string& target) {
+    FileError error;
+    if (!zipFolder(folder.path(), target, &error)) {
+        reportFileFailure("compress file fail!", error);
+        return false;
+    }
     return true;
 }
 
@@ -47,18 +125,9 @@ std::u16string fileName(const std::u16string& path) {
     return separator == std::u16string::npos ? path : path.substr(separator + 1);
 }
 
-bool packAndClean(const std::u16string& folder, const std::u16string& target) {
-    if (!zipFolder(folder, target)) {
-        report("compress file fail!");
-        return false;
-    }
-    deleteFolder(folder);
-    return true;
-}
-
 } // namespace
 
-bool SceneContext::copyTextures(const std::u16string& folder) const {
+bool SceneContext::copyTextures(const std::u16string& folder, FileError* error) const {
     if (materialVersion != 1)
         return true;
     for (const auto& entry : model->materials) {
@@ -66,66 +135,57 @@ bool SceneContext::copyTextures(const std::u16string& folder) const {
         if (!material)
             continue;
         for (const auto& path : material->collectTexturePaths())
-            if (!copyFileToFolder(path, folder))
+            if (!copyFileToFolder(path, folder, error))
                 return false;
     }
     return true;
 }
 
-bool VexoSync::writeInfoJson(const SceneContext& context, const std::u16string& path) {
-    OutputFile file(path);
-    if (!file.isOpen())
-        return false;
+bool VexoSync::writeInfoJson(const SceneContext& context, const std::u16string& path, FileError* error) {
     nlohmann::json info;
     info["productID"] = newGuidHex();
     for (const auto& instance : context.model->instances)
         info["instanceIdArray"].push_back(wideToUtf8(instance->idText + u"/" + instance->material->name()));
     const std::string text = info.dump();
-    file.write(text.data(), text.size());
-    return file.close();
+    return replaceFile(
+        path, [&](platform::StreamWriter& file) { file.write(text.data(), text.size()); }, error);
 }
 
 bool VexoSync::saveToArchive(SceneContext& context, const std::u16string& target, bool processed) {
-    std::u16string folder;
-    if (!makeExportFolder(target, folder)) {
-        report("create texture dir fail!");
+    WorkFolder folder;
+    if (!prepareWorkFolder(context, target, folder))
+        return false;
+    FileError error;
+    const std::u16string modelFile = folder.path() + u"\\1.vexomesh";
+    const bool written =
+        (processed ? saveProcessedToFile(context, modelFile, &error) : saveRawToFile(context, modelFile, &error)) &&
+        saveMaterialXml(context, folder.path() + u"\\vexomaterial.xml", &error) &&
+        writeInfoJson(context, folder.path() + u"\\info.json", &error);
+    if (!written) {
+        reportUnsaved(error);
         return false;
     }
-    if (!context.copyTextures(folder + u"\\textures")) {
-        report("copy texture fail!");
-        return false;
-    }
-    const std::u16string modelFile = folder + u"\\1.vexomesh";
-    if (!(processed ? saveProcessedToFile(context, modelFile) : saveRawToFile(context, modelFile)))
-        return false;
-    if (!saveMaterialXml(context, folder + u"\\vexomaterial.xml"))
-        return false;
-    if (!writeInfoJson(context, folder + u"\\info.json"))
-        return false;
-    return packAndClean(folder, target);
+    return pack(folder, target);
 }
 
 bool VexoSync::saveExternalToArchive(SceneContext& context, const std::u16string& external,
                                      const std::u16string& target) {
-    std::u16string folder;
-    if (!makeExportFolder(target, folder)) {
-        report("create texture dir fail!");
+    WorkFolder folder;
+    if (!prepareWorkFolder(context, target, folder))
         return false;
-    }
-    if (!context.copyTextures(folder + u"\\textures")) {
-        report("copy texture fail!");
-        return false;
-    }
     const std::u16string name = fileName(external);
     const size_t dot = name.rfind(u'.');
     const std::u16string extension = dot == std::u16string::npos ? name : name.substr(dot + 1);
-    if (!copyFile(external, folder + u"\\1." + extension)) {
-        report("copy file fail!");
+    FileError error;
+    if (!copyFile(external, folder.path() + u"\\1." + extension, &error)) {
+        reportFileFailure("copy file fail!", error);
         return false;
     }
-    if (!saveMaterialXml(context, folder + u"\\vexomaterial.xml"))
+    if (!saveMaterialXml(context, folder.path() + u"\\vexomaterial.xml", &error)) {
+        reportUnsaved(error);
         return false;
-    return packAndClean(folder, target);
+    }
+    return pack(folder, target);
 }
 
 } // namespace vexo

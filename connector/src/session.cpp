@@ -40,8 +40,10 @@ void SceneContext::updateMesh(const std::u16string& name, std::vector<float> ver
 
 InstanceId SceneContext::addInstance(const std::u16string& meshName, const std::u16string& materialName,
                                      const float* matrix, const std::u16string& idText) {
-    Matrix copy;
-    std::memcpy(copy.data(), matrix, sizeof copy);
+    // A node begun or duplicated without a matrix stands where it was modelled.
+    Matrix copy = kIdentityMatrix;
+    if (matrix)
+        std::memcpy(copy.data(), matrix, sizeof copy);
     const std::u16string material = materialName.empty() ? std::u16string(noMaterialName)
                                                           : storedMaterialName(materialName);
     if (!model->findMaterial(material)) {

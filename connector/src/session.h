@@ -18,6 +18,10 @@ enum ConnectRet : int32_t;
 
 namespace vexo {
 
+namespace platform {
+struct FileError;
+} // namespace platform
+
 enum class SocketCommand : uint32_t;
 
 // A scene record of the older scene message: two texts, a camera block passed through unread, a field of view.
@@ -63,7 +67,8 @@ public:
     // Replaces all five arrays of an existing mesh without validation; nothing when the name is unknown.
     void updateMesh(const std::u16string& name, std::vector<float> vertices, std::vector<float> normals,
                     std::vector<float> uvs, std::vector<uint8_t> faceBytes, std::vector<int32_t> indices);
-    // Places an existing mesh, creating its material when the material version allows; returns the id or 0.
+    // Places an existing mesh, creating its material when the material version allows; returns the id or 0. A null
+    // matrix places it with the identity.
     InstanceId addInstance(const std::u16string& meshName, const std::u16string& materialName, const float* matrix,
                            const std::u16string& idText);
 
@@ -90,8 +95,9 @@ public:
     void setMaterialStringProperty(const std::u16string& name, const std::u16string& property, const char16_t* value,
                                    uint64_t count);
     // At material version 1, copies the texture files of every property-based material into the folder under their
-    // own file names; false when a copy fails. Other versions copy nothing.
-    bool copyTextures(const std::u16string& folder) const;
+    // own file names; false when a copy fails, with the reason in `error` when one is given. Other versions copy
+    // nothing.
+    bool copyTextures(const std::u16string& folder, platform::FileError* error = nullptr) const;
 };
 
 // Maps ids that a caller knows to the model's instance ids. Nothing fills it yet, so lookups find nothing.

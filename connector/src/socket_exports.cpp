@@ -1,6 +1,7 @@
 // The exports of the renderer connection and its messages: each converts its arguments and forwards.
 #include "vexo_plugin.h"
 
+#include "export_guard.h"
 #include "renderer_messages.h"
 #include "renderer_status.h"
 #include "session.h"
@@ -13,17 +14,11 @@ using namespace vexo;
 
 namespace {
 
-SceneContext& context(VexoHandle h) {
-    return *static_cast<Session*>(h)->context;
-}
-
-std::u16string text(const char16_t* s) {
-    return s ? std::u16string(s) : std::u16string();
-}
-
+// The opaque 36-byte block of the older scene and camera messages; null gives 36 zero bytes.
 std::array<uint8_t, 36> block36(const void* data) {
     std::array<uint8_t, 36> block{};
-    std::memcpy(block.data(), data, block.size());
+    if (data)
+        std::memcpy(block.data(), data, block.size());
     return block;
 }
 
@@ -32,56 +27,62 @@ std::array<uint8_t, 36> block36(const void* data) {
 extern "C" {
 
 ConnectRet Connect(VexoHandle h) {
-    return rawSyncConnect(context(h));
+    return sessionExport(__func__, h, ConnectFailed, [](Session& s) { return rawSyncConnect(*s.context); });
 }
 
 ConnectRet VexoRawSyncConnect(VexoHandle h) {
-    return rawSyncConnect(context(h));
+    return sessionExport(__func__, h, ConnectFailed, [](Session& s) { return rawSyncConnect(*s.context); });
 }
 
 ConnectRet VexoProcessedSyncConnect(VexoHandle h) {
-    return processedSyncConnect(context(h));
+    return sessionExport(__func__, h, ConnectFailed, [](Session& s) { return processedSyncConnect(*s.context); });
 }
 
 void DisConnect(VexoHandle h) {
-    disconnect(context(h));
+    sessionExport(__func__, h, [](Session& s) { disconnect(*s.context); });
 }
 
 bool HasConnected(VexoHandle h) {
-    return context(h).connected;
+    return sessionExport(__func__, h, false, [](Session& s) { return s.context->connected; });
 }
 
 void AddScene(VexoHandle h, const char16_t* name, const char16_t* second, const void* block, float fov) {
-    context(h).legacyScenes.push_back(LegacyScene{text(name), text(second), block36(block), fov});
+    sessionExport(__func__, h, [&](Session& s) {
+        s.context->legacyScenes.push_back(LegacyScene{textArg(name), textArg(second), block36(block), fov});
+    });
 }
 
 void SendScenes(VexoHandle h, const char16_t* path) {
-    sendScenesMessage(context(h), text(path));
+    sessionExport(__func__, h, [&](Session& s) { sendScenesMessage(*s.context, textArg(path)); });
 }
 
 void SendCameraTransformFov(VexoHandle h, const char* block, float fov) {
-    sendCameraTransformFov(context(h), block36(block), fov);
+    sessionExport(__func__, h, [&](Session& s) { sendCameraTransformFov(*s.context, block36(block), fov); });
 }
 
 void SendLightsDataXml(VexoHandle, const char16_t* first, const char16_t* second) {
-    sendLightsDataXml(text(first), text(second));
+    guardExport(__func__, [&] { sendLightsDataXml(textArg(first), textArg(second)); });
 }
 
 int32_t GetSendModelType(VexoHandle h, const char16_t* name) {
     if (!name)
         return 0;
-    return querySendModelType(context(h), name);
+    return sessionExport(__func__, h, int32_t(0), [&](Session& s) { return querySendModelType(*s.context, name); });
 }
 
 uint32_t VexoGetMetaData(VexoHandle h, char16_t* buffer, uint32_t size) {
-    const auto metadata = queryMetaData(context(h));
-    if (!metadata)
-        return 0xFFFFFFFF;
-    return copyTextResult(*metadata, buffer, size);
+    return sessionExport(__func__, h, uint32_t(0xFFFFFFFF), [&](Session& s) {
+        const auto metadata = queryMetaData(*s.context);
+        if (!metadata)
+            return uint32_t(0xFFFFFFFF);
+        return copyTextResult(*metadata, buffer, size);
+    });
 }
 
 } // extern "C"
 
 ConnectRet VexoGroupSyncConnect(void* h) {
-    return context(h).syncConnect(rendererPort, SocketCommand::GroupSyncConnect);
+    if (!h)
+        return ConnectFailed;
+    return static_cast<Session*>(h)->context->syncConnect(rendererPort, SocketCommand::GroupSyncConnect);
 }

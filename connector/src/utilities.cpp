@@ -11,14 +11,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <iostream>
 #include <vector>
 
 namespace vexo {
 namespace {
-
-// The longest path, counted in UTF-16 units with its terminating NUL, that the folder helpers accept.
-constexpr size_t kMaxPath = 260;
 
 bool isSurrogate(char16_t u) {
     return u >= 0xD800 && u <= 0xDFFF;
@@ -43,16 +40,28 @@ bool isFolder(const std::string& native) {
     return !native.empty() && ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Opens a regular file for reading; -1 for anything else. O_NONBLOCK keeps a FIFO from blocking the open.
+// Records why an operation on a path failed (when the caller asked) and gives false.
+bool fail(FileError* error, const std::u16string& path, int code) {
+    if (error)
+        *error = fileError(path, code);
+    return false;
+}
+
+// Opens a regular file for reading; -1 with errno set for anything else. O_NONBLOCK keeps a FIFO from blocking the
+// open.
 int openRegularFile(const std::string& native) {
-    if (native.empty())
+    if (native.empty()) {
+        errno = ENOENT;
         return -1;
+    }
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
+        errno = code;
         return -1;
     }
     return fd;
@@ -97,6 +106,20 @@ size_t lastSeparator(const std::u16string& path) {
 
 } // namespace
 
+FileError fileError(const std::u16string& path, int code) {
+    return FileError{platform::nativePath(wideToUtf8(path)), code != 0 ? code : EIO};
+}
+
+void reportFileFailure(const char* line, const FileError& error) {
+    if (line)
+        std::cerr << line << '\n';
+    std::cerr << error.text() << std::endl;
+}
+
+void reportUnsaved(const FileError& error) {
+    std::cerr << "cannot save " << error.text() << std::endl;
+}
+
 std::string nativePath(const std::u16string& path) {
     std::string native;
     return toNative(path, native) ? native : std::string();
@@ -110,7 +133,7 @@ bool isFileReadable(const std::u16string& path) {
     return true;
 }
 
-bool createDirectories(const std::u16string& path) {
+bool createDirectories(const std::u16string& path, FileError* error) {
     std::u16string copy = path;
     for (char16_t& c : copy) {
         if (c == u'/')
@@ -121,17 +144,20 @@ bool createDirectories(const std::u16string& path) {
     for (size_t i = 0; i < copy.size(); ++i) {
         if (copy[i] != u'\\')
             continue;
-        if (i + 1 >= kMaxPath)
-            return false;
-        const std::string prefix = nativePath(copy.substr(0, i + 1));
+        const std::u16string level = copy.substr(0, i + 1);
+        if (i + 1 >= kMaxPathUnits)
+            return fail(error, level, ENAMETOOLONG);
+        std::string prefix;
+        if (!toNative(level, prefix))
+            return fail(error, level, EILSEQ);
         if (isFolder(prefix))
             continue;
         // An existing file counts as done here; the next level then fails.
         if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
+            return fail(error, level, errno);
     }
     // A file standing where the last folder should be is no folder created.
-    return isFolder(nativePath(copy));
+    return isFolder(nativePath(copy)) || fail(error, copy, ENOTDIR);
 }
 
 bool isProcessRunning(const std::string& exeName) {
@@ -165,43 +191,57 @@ std::u16string parentDirectory(const std::u16string& path) {
     return copy;
 }
 
-bool copyFile(const std::u16string& source, const std::u16string& target) {
+bool copyFile(const std::u16string& source, const std::u16string& target, FileError* error) {
     const int from = openRegularFile(nativePath(source));
     if (from < 0)
-        return false;
+        return fail(error, source, errno);
     const std::string targetPath = nativePath(target);
     const int to =
         targetPath.empty() ? -1 : ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (to < 0) {
+        const int code = targetPath.empty() ? EILSEQ : errno;
         ::close(from);
-        return false;
+        return fail(error, target, code);
     }
+    int code = 0;
     struct stat fromInfo;
     struct stat toInfo;
-    bool ok = ::fstat(from, &fromInfo) == 0 && ::fstat(to, &toInfo) == 0 && S_ISREG(toInfo.st_mode);
+    if (::fstat(from, &fromInfo) != 0 || ::fstat(to, &toInfo) != 0)
+        code = errno;
+    else if (!S_ISREG(toInfo.st_mode))
+        code = EINVAL;
     // Copying a file onto itself would truncate it to nothing: it already holds the right bytes.
-    const bool sameFile = ok && fromInfo.st_dev == toInfo.st_dev && fromInfo.st_ino == toInfo.st_ino;
-    if (ok && !sameFile)
-        ok = ::ftruncate(to, 0) == 0 && copyContent(from, to);
-    ok = ::close(to) == 0 && ok;
+    const bool sameFile = code == 0 && fromInfo.st_dev == toInfo.st_dev && fromInfo.st_ino == toInfo.st_ino;
+    if (code == 0 && !sameFile && (::ftruncate(to, 0) != 0 || !copyContent(from, to)))
+        code = errno;
+    if (::close(to) != 0 && code == 0)
+        code = errno;
     ::close(from);
-    return ok;
+    return code == 0 || fail(error, target, code);
 }
 
-bool copyFileToFolder(const std::u16string& source, const std::u16string& folder) {
-    if (!isFileReadable(source) || !isFolder(nativePath(folder)))
-        return false;
+bool copyFileToFolder(const std::u16string& source, const std::u16string& folder, FileError* error) {
+    if (!isFileReadable(source))
+        return fail(error, source, errno);
+    if (!isFolder(nativePath(folder)))
+        return fail(error, folder, ENOTDIR);
     std::u16string target = folder;
     if (target.empty() || !platform::isPathSeparator(target.back()))
         target += u'\\';
     const size_t separator = lastSeparator(source);
     target += separator == std::u16string::npos ? source : source.substr(separator + 1);
-    return copyFile(source, target);
+    return copyFile(source, target, error);
+}
+
+bool replaceFile(const std::u16string& path, const std::function<void(platform::StreamWriter&)>& fill, FileError* error,
+                 size_t bufferSize) {
+    std::string native;
+    if (!toNative(path, native))
+        return fail(error, path, EILSEQ);
+    return platform::replaceFile(native, fill, error, bufferSize);
 }
 
 bool deleteFolder(const std::u16string& path) {
-    if (path.size() >= kMaxPath)
-        return false;
     std::string native = nativePath(path);
     while (native.size() > 1 && native.back() == '/')
         native.pop_back();
@@ -210,12 +250,7 @@ bool deleteFolder(const std::u16string& path) {
     const std::string last = slash == std::string::npos ? native : native.substr(slash + 1);
     if (last.empty() || last == "." || last == "..")
         return false;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(native, error);
-    if (error || !std::filesystem::exists(status))
-        return false;
-    std::filesystem::remove_all(native, error);
-    return !error;
+    return platform::removeTree(native);
 }
 
 std::string newGuidHex() {

@@ -5,16 +5,38 @@
 
 #include "text_conversion.h"
 
+#include "platform/files.h"
+
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace vexo {
+
+// Why a file operation failed: the native path it concerned and the system's error number.
+using FileError = platform::FileError;
+
+// A failure on the path, which is shown as the operating system sees it ("/" between components, U+FFFD for what
+// has no native form).
+FileError fileError(const std::u16string& path, int code);
+
+// Tells on standard error that a step failed: the step's own line when it has one, then the path and the system's
+// reason on a line of their own.
+void reportFileFailure(const char* line, const FileError& error);
+
+// Tells on standard error that a file was not saved, with the path and the system's reason.
+void reportUnsaved(const FileError& error);
+
+// The longest path, counted in UTF-16 units with its terminating NUL, that the folder helpers accept.
+constexpr size_t kMaxPathUnits = 260;
 
 // True when the path names a regular file that opens for reading (a folder or a missing file gives false).
 bool isFileReadable(const std::u16string& path);
 
 // Creates every missing folder along the path. A prefix that exists as a file counts as done, and the next level
-// then fails. False when a folder cannot be created or a prefix is 260 characters or longer.
-bool createDirectories(const std::u16string& path);
+// then fails. False when a folder cannot be created or a prefix is 260 characters or longer; `error`, when given,
+// then tells which folder and why.
+bool createDirectories(const std::u16string& path, FileError* error = nullptr);
 
 // True when a running process has exactly this executable file name (case-sensitive, whole name).
 bool isProcessRunning(const std::string& exeName);
@@ -31,14 +53,20 @@ std::u16string localAppDataDir();
 std::u16string parentDirectory(const std::u16string& path);
 
 // Copies the source byte for byte into the target, which is created or truncated. False when the source is not a
-// readable file, the target cannot be written, or the copy fails on the way.
-bool copyFile(const std::u16string& source, const std::u16string& target);
+// readable file, the target cannot be written, or the copy fails on the way; `error`, when given, then tells which
+// file and why.
+bool copyFile(const std::u16string& source, const std::u16string& target, FileError* error = nullptr);
 
 // Copies the source into an existing folder under the source's own file name, replacing a file of that name.
-bool copyFileToFolder(const std::u16string& source, const std::u16string& folder);
+bool copyFileToFolder(const std::u16string& source, const std::u16string& folder, FileError* error = nullptr);
 
-// Deletes a folder with everything in it, for good. False when there is nothing at the path, the path is 260
-// characters or longer, or something could not be deleted.
+// Replaces the file at the path as a whole (platform::replaceFile): `fill` writes the new content, which reaches the
+// path only when all of it was written and closed; a failure leaves an earlier file as it was.
+bool replaceFile(const std::u16string& path, const std::function<void(platform::StreamWriter&)>& fill,
+                 FileError* error = nullptr, size_t bufferSize = 0);
+
+// Deletes a folder with everything in it, for good, however long the paths in it. False when there is nothing at
+// the path or something could not be deleted; the root, "." and ".." are never deleted.
 bool deleteFolder(const std::u16string& path);
 
 // A new GUID as 32 upper-case hexadecimal digits, or empty when none could be made.

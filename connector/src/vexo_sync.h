@@ -14,8 +14,12 @@
 
 namespace vexo {
 
+namespace platform {
+struct FileError;
+class StreamWriter;
+} // namespace platform
+
 class SceneContext;
-class OutputFile;
 struct SceneEntity;
 struct TransferTexts;
 class TransferChannel;
@@ -43,24 +47,30 @@ public:
     static std::u16string infoJson(const SceneContext& context, const Model& model, uint64_t triangleCount);
 
     // The stream of the session's model, or of a copy whose single-instanced meshes are merged; the session's
-    // model is not changed. False when the file could not be created or fully written.
-    static bool saveRawToFile(const SceneContext& context, const std::u16string& path);
-    static bool saveProcessedToFile(const SceneContext& context, const std::u16string& path);
+    // model is not changed. The file is replaced as a whole: a save that cannot create or fully write it leaves
+    // an earlier file as it was and gives false, with the reason in `error` when one is given.
+    static bool saveRawToFile(const SceneContext& context, const std::u16string& path,
+                              platform::FileError* error = nullptr);
+    static bool saveProcessedToFile(const SceneContext& context, const std::u16string& path,
+                                    platform::FileError* error = nullptr);
 
     // The material file: every material's XML, inside a "VexoMaterials_2" root at material version 1, as UTF-8
-    // with CR LF line ends. False when the file could not be created or fully written.
-    static bool saveMaterialXml(const SceneContext& context, const std::u16string& path);
+    // with CR LF line ends. Replaced as a whole, as the model stream.
+    static bool saveMaterialXml(const SceneContext& context, const std::u16string& path,
+                                platform::FileError* error = nullptr);
 
-    // The scene archive: a zip of a new temporary folder beside the target holding "textures/" (the files that the
+    // The scene archive: a zip of a new work folder beside the target holding "textures/" (the files that the
     // property-based materials name, at material version 1), the model stream "1.vexomesh" (raw or merged),
-    // "vexomaterial.xml" and "info.json". The archive replaces the target only when complete and the folder is
-    // deleted after it. False, with a line on standard error where the step has one, when any step fails.
+    // "vexomaterial.xml" and "info.json". The archive replaces the target only when complete, and the work folder
+    // is removed however the save ends. False when any step fails, with the step's line (where it has one) and a
+    // line naming the path and the system's reason on standard error.
     static bool saveToArchive(SceneContext& context, const std::u16string& target, bool processed);
     // The same around a model file made elsewhere, copied in as "1." plus its extension, without "info.json".
     static bool saveExternalToArchive(SceneContext& context, const std::u16string& external,
                                       const std::u16string& target);
     // "info.json": one line listing each instance as "<id text>/<material>" and a new product id.
-    static bool writeInfoJson(const SceneContext& context, const std::u16string& path);
+    static bool writeInfoJson(const SceneContext& context, const std::u16string& path,
+                              platform::FileError* error = nullptr);
 
     // The older scene message's body on the open renderer connection: the path, the record count and every
     // record. Nothing is sent for an empty path. The records are forgotten only when all of it was sent.
@@ -105,7 +115,7 @@ public:
     static std::u16string instancePathsJson(const Model& model);
 
 private:
-    static Writer toFile(OutputFile& file);
+    static Writer toFile(platform::StreamWriter& file);
     static Writer toShareMem(uint8_t*& cursor);
     static void transferPass(SceneContext& context, const Model& model, bool newer);
     static void transferProtocol(SceneContext& context, const Model& model, const TransferTexts& texts, uint8_t* view);

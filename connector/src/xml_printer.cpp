@@ -65,7 +65,8 @@ void XMLPrinter::print(const char16_t* format, const PrintArg* args, size_t coun
         append(std::u16string_view(literal, p - literal));
         const char16_t conversion = p[1];
         if (conversion == 0) {
-            literal = p + 1;
+            // A lone "%" at the end stands for itself.
+            literal = p++;
             break;
         }
         ++p;

@@ -42,12 +42,18 @@ struct Entry {
     bool folder() const { return S_ISDIR(info.st_mode); }
 };
 
+bool recordFailure(FileError& error, const std::string& path, int code) {
+    error = FileError{path, code != 0 ? code : EIO};
+    return false;
+}
+
 // Pre-order walk, each folder listed in the order the file system gives. Anything but files and folders fails the
 // walk rather than being left out.
-bool listEntries(const std::string& root, const std::string& prefix, std::vector<Entry>& entries) {
-    DIR* dir = ::opendir((root + "/" + prefix).c_str());
+bool listEntries(const std::string& root, const std::string& prefix, std::vector<Entry>& entries, FileError& error) {
+    const std::string folder = root + "/" + prefix;
+    DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        return false;
+        return recordFailure(error, folder, errno);
     bool ok = true;
     errno = 0;
     while (const dirent* item = ::readdir(dir)) {
@@ -57,14 +63,14 @@ bool listEntries(const std::string& root, const std::string& prefix, std::vector
         Entry entry;
         entry.path = root + "/" + prefix + name;
         if (::lstat(entry.path.c_str(), &entry.info) != 0) {
-            ok = false;
+            ok = recordFailure(error, entry.path, errno);
             break;
         }
         if (entry.folder()) {
             entry.name = prefix + name + "/";
             const std::string sub = entry.name;
             entries.push_back(std::move(entry));
-            if (!listEntries(root, sub, entries)) {
+            if (!listEntries(root, sub, entries, error)) {
                 ok = false;
                 break;
             }
@@ -72,13 +78,13 @@ bool listEntries(const std::string& root, const std::string& prefix, std::vector
             entry.name = prefix + name;
             entries.push_back(std::move(entry));
         } else {
-            ok = false;
+            ok = recordFailure(error, entry.path, EINVAL);
             break;
         }
         errno = 0;
     }
     if (ok && errno != 0)
-        ok = false;
+        ok = recordFailure(error, folder, errno);
     ::closedir(dir);
     return ok;
 }
@@ -152,6 +158,9 @@ void deflateChunk(Chunk& chunk) {
 class ChunkReader {
 public:
     ChunkReader(const std::vector<Entry>& entries, std::atomic<bool>& failed) : entries_(entries), failed_(failed) {}
+
+    // Why reading stopped, when it failed.
+    const FileError& error() const { return error_; }
     ~ChunkReader() { closeFile(); }
 
     ChunkPtr next(tbb::flow_control& control) {
@@ -207,6 +216,7 @@ public:
 
 private:
     ChunkPtr fail(tbb::flow_control& control) {
+        recordFailure(error_, entries_[current_].path, errno);
         failed_ = true;
         closeFile();
         control.stop();
@@ -217,6 +227,8 @@ private:
             const ssize_t n = ::read(fd_, data, size);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n == 0)
+                errno = EIO; // the file shrank while it was read
             if (n <= 0)
                 return false;
             data += n;
@@ -232,6 +244,7 @@ private:
 
     const std::vector<Entry>& entries_;
     std::atomic<bool>& failed_;
+    FileError error_;
     size_t nextEntry_ = 0;
     size_t current_ = 0;
     int fd_ = -1;
@@ -245,6 +258,9 @@ class ChunkWriter {
 public:
     ChunkWriter(zipFile zip, const std::vector<Entry>& entries, std::atomic<bool>& failed)
         : zip_(zip), entries_(entries), failed_(failed) {}
+
+    // The error number of the first write that failed, or 0.
+    int error() const { return error_; }
 
     void add(const ChunkPtr& chunk) {
         if (!chunk || failed_)
@@ -268,8 +284,10 @@ public:
             crc_ = crc32(0L, nullptr, 0);
             size_ = 0;
         }
-        if (!chunk->ok)
+        if (!chunk->ok) {
+            error_ = error_ ? error_ : EIO;
             failed_ = true;
+        }
         if (!failed_ && !chunk->output.empty())
             check(zipWriteInFileInZip(zip_, chunk->output.data(), static_cast<unsigned>(chunk->output.size())));
         crc_ = crc32_combine(crc_, chunk->crc, static_cast<z_off_t>(chunk->inputSize));
@@ -280,90 +298,96 @@ public:
 
 private:
     void check(int result) {
-        if (result != ZIP_OK)
-            failed_ = true;
+        if (result == ZIP_OK)
+            return;
+        // The zip library reports a failed write of its stream as ZIP_ERRNO, with errno left as the write set it.
+        if (error_ == 0)
+            error_ = result == ZIP_ERRNO && errno != 0 ? errno : EIO;
+        failed_ = true;
     }
 
     zipFile zip_;
     const std::vector<Entry>& entries_;
     std::atomic<bool>& failed_;
+    int error_ = 0;
     uLong crc_ = 0;
     uint64_t size_ = 0;
 };
 
-bool writeZip(const std::string& zipPath, const std::vector<Entry>& entries) {
+// Writes the zip at `zipPath`; failures are reported for `target`, the file the zip is meant to become.
+bool writeZip(const std::string& zipPath, const std::string& target, const std::vector<Entry>& entries,
+              FileError& error) {
     zipFile zip = zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE);
     if (!zip)
-        return false;
+        return recordFailure(error, target, errno);
     std::atomic<bool> failed{false};
-    {
-        ChunkReader reader(entries, failed);
-        ChunkWriter writer(zip, entries, failed);
-        const size_t tokens = 2 * static_cast<size_t>(std::max(1, tbb::info::default_concurrency())) + 2;
-        try {
-            tbb::parallel_pipeline(
-                tokens,
-                tbb::make_filter<void, ChunkPtr>(tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) {
-                    return reader.next(control);
-                }) & tbb::make_filter<ChunkPtr, ChunkPtr>(tbb::filter_mode::parallel, [&](ChunkPtr chunk) {
-                    if (chunk && !entries[chunk->entry].folder())
-                        deflateChunk(*chunk);
-                    return chunk;
-                }) & tbb::make_filter<ChunkPtr, void>(tbb::filter_mode::serial_in_order, [&](ChunkPtr chunk) {
-                    writer.add(chunk);
-                }));
-        } catch (...) {
-            zipClose(zip, nullptr);
-            throw;
-        }
+    ChunkReader reader(entries, failed);
+    ChunkWriter writer(zip, entries, failed);
+    const size_t tokens = 2 * static_cast<size_t>(std::max(1, tbb::info::default_concurrency())) + 2;
+    try {
+        tbb::parallel_pipeline(
+            tokens,
+            tbb::make_filter<void, ChunkPtr>(tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) {
+                return reader.next(control);
+            }) & tbb::make_filter<ChunkPtr, ChunkPtr>(tbb::filter_mode::parallel, [&](ChunkPtr chunk) {
+                if (chunk && !entries[chunk->entry].folder())
+                    deflateChunk(*chunk);
+                return chunk;
+            }) & tbb::make_filter<ChunkPtr, void>(tbb::filter_mode::serial_in_order, [&](ChunkPtr chunk) {
+                writer.add(chunk);
+            }));
+    } catch (...) {
+        zipClose(zip, nullptr);
+        throw;
     }
-    const bool closed = zipClose(zip, nullptr) == ZIP_OK;
-    return closed && !failed;
+    // The close writes the central directory and flushes the stream: the last place a full disk shows.
+    const int closed = zipClose(zip, nullptr);
+    const int closeError = errno;
+    if (!reader.error().path.empty()) {
+        error = reader.error();
+        return false;
+    }
+    if (failed)
+        return recordFailure(error, target, writer.error());
+    return closed == ZIP_OK || recordFailure(error, target, closed == ZIP_ERRNO ? closeError : EIO);
 }
 
-// A new empty file with a unique name in the folder of `target`, created with the usual mode so that the archive
-// renamed from it gets the permissions a newly created file would.
-bool createTemporaryBeside(const std::string& target, std::string& temporary) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string unique = newGuidHex();
-        if (unique.empty())
-            return false;
-        temporary = folder + "__vexo_archive_temp." + unique.substr(0, 16);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-} // namespace
-
-bool zipFolder(const std::u16string& folder, const std::u16string& zipPath) {
+bool packFolder(const std::u16string& folder, const std::u16string& zipPath, FileError& error) {
     const std::string root = nativePath(folder);
     const std::string target = nativePath(zipPath);
-    if (root.empty() || target.empty())
+    if (root.empty() || target.empty()) {
+        const std::u16string& path = root.empty() ? folder : zipPath;
+        error = fileError(path, path.empty() ? ENOENT : EILSEQ);
         return false;
+    }
     std::vector<Entry> entries;
-    if (!listEntries(root, std::string(), entries))
+    if (!listEntries(root, std::string(), entries, error))
         return false;
     std::string temporary;
-    if (!createTemporaryBeside(target, temporary))
-        return false;
+    const int fd = platform::createTemporaryBeside(target, "__vexo_archive_temp.", temporary);
+    if (fd < 0)
+        return recordFailure(error, target, errno);
+    ::close(fd);
     bool ok = false;
     try {
-        ok = writeZip(temporary, entries) && ::rename(temporary.c_str(), target.c_str()) == 0;
+        ok = writeZip(temporary, target, entries, error) &&
+             (::rename(temporary.c_str(), target.c_str()) == 0 || recordFailure(error, target, errno));
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
     }
     if (!ok)
         ::unlink(temporary.c_str());
+    return ok;
+}
+
+} // namespace
+
+bool zipFolder(const std::u16string& folder, const std::u16string& zipPath, FileError* error) {
+    FileError failure;
+    const bool ok = packFolder(folder, zipPath, failure);
+    if (!ok && error)
+        *error = std::move(failure);
     return ok;
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 using namespace vexo;
@@ -74,11 +77,19 @@ TEST_F(MaterialFileTest, ShortWriteFailsTheSave) {
     VexoSetMaterialVersion(h, 1);
     for (int i = 0; i < 20; ++i)
         VexoAddMaterial(h, (u"M" + std::u16string(1, char16_t(u'a' + i))).c_str());
+    const std::string earlier = save();
+    VexoAddMaterial(h, u"More");
+    testing::internal::CaptureStderr();
     {
         FileSizeLimit limit(100);
         EXPECT_FALSE(VexoSync::saveMaterialXml(context(), widePath(path)));
+        VexoSaveMaterialToFile(h, widePath(path).c_str());
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot save \"" + path + "\": " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(readBytes(path), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     EXPECT_TRUE(VexoSync::saveMaterialXml(context(), widePath(path)));
+    EXPECT_NE(readBytes(path), earlier);
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -221,16 +225,37 @@ TEST_F(ModelStreamTest, BackslashesSeparateFolders) {
     EXPECT_EQ(readBytes(folder / "sub/s.vexomesh").size(), 174u);
 }
 
-TEST_F(ModelStreamTest, ShortWriteFailsTheSave) {
+// A save that cannot be written whole keeps the earlier file as it was, leaves no other file, and says so.
+TEST_F(ModelStreamTest, ShortWriteKeepsTheEarlierFile) {
+    const std::string earlier = saveRaw();
     addTriangleNode(u"A", u"M");
     const std::u16string path = widePath(folder / "1.vexomesh");
-    {
-        FileSizeLimit limit(1000);
-        EXPECT_FALSE(VexoSync::saveRawToFile(context(), path));
-        EXPECT_FALSE(VexoSync::saveProcessedToFile(context(), path));
+    const std::string line = "cannot save \"" + (folder / "1.vexomesh") + "\": " + std::strerror(EFBIG) + "\n";
+    for (auto save : {VexoSaveRawToFile, VexoSaveProcessedToFile, SaveToFile}) {
+        testing::internal::CaptureStderr();
+        {
+            FileSizeLimit limit(1000);
+            save(h, path.c_str());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+        EXPECT_EQ(readBytes(folder / "1.vexomesh"), earlier);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     }
     EXPECT_TRUE(VexoSync::saveRawToFile(context(), path));
     EXPECT_EQ(readBytes(folder / "1.vexomesh").size(), 1312u);
+}
+
+// The file is replaced, not rewritten: it keeps its permission bits, and a link to it stays a link.
+TEST_F(ModelStreamTest, ReplacedFileKeepsItsModeAndLinks) {
+    writeBytes(folder / "real.vexomesh", "old");
+    ASSERT_EQ(::chmod((folder / "real.vexomesh").c_str(), 0640), 0);
+    std::filesystem::create_symlink("real.vexomesh", folder / "link.vexomesh");
+    VexoSaveRawToFile(h, widePath(folder / "link.vexomesh").c_str());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.vexomesh"));
+    EXPECT_EQ(readBytes(folder / "real.vexomesh").size(), 174u);
+    struct stat info;
+    ASSERT_EQ(::stat((folder / "real.vexomesh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 } // namespace

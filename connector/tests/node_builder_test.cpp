@@ -212,13 +212,16 @@ TEST_F(NodeBuilderTest, EndingWithNoOpenNodeDropsTheTriangles) {
     EXPECT_TRUE(builder().subMeshes.empty());
 }
 
-TEST_F(NodeBuilderTest, TriangleCountsPastTheSignedLimitThrowAndChangeNothing) {
+// The length error stops at the exported interface: the call reports it on standard error and does nothing.
+TEST_F(NodeBuilderTest, TriangleCountsPastTheSignedLimitAreReportedAndChangeNothing) {
     MaxBeginNode(h, u"A", m.data());
     MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
     for (uint32_t count : {0x80000000u, 0xFFFFFFFFu}) {
-        EXPECT_THROW(MaxAddTriangles(h, u"M", count, kTriangle, nullptr, nullptr, 0), std::length_error);
-        EXPECT_THROW(MaxAddIndexTriangles(h, u"X", count, kTriangle, nullptr, nullptr, 0, nullptr, 0),
-                     std::length_error);
+        testing::internal::CaptureStderr();
+        MaxAddTriangles(h, u"M", count, kTriangle, nullptr, nullptr, 0);
+        MaxAddIndexTriangles(h, u"X", count, kTriangle, nullptr, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "MaxAddTriangles failed: triangle count out of range\n"
+                                                          "MaxAddIndexTriangles failed: triangle count out of range\n");
     }
     ASSERT_EQ(builder().subMeshes.size(), 1u);
     EXPECT_EQ(builder().subMeshes[0].second->vertices.size(), 9u);

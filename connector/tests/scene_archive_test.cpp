@@ -89,6 +89,19 @@ std::string randomBytes(size_t size, unsigned seed) {
     return bytes;
 }
 
+// The line that follows a failed step's own line: the path in quotation marks and the system's reason.
+std::string reasonLine(const std::string& path, int code) {
+    return "\"" + path + "\": " + std::strerror(code) + "\n";
+}
+
+// Every name below the folder, relative to it, folders included.
+std::set<std::string> treeContents(const std::string& path) {
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(path))
+        names.insert(std::filesystem::relative(item.path(), path).string());
+    return names;
+}
+
 class SceneArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -204,8 +217,9 @@ TEST_F(SceneArchiveTest, MissingExternalModelFailsTheSave) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(VexoSaveExtToVxp(h, widePath(folder / "none.fbx").c_str(), target().c_str()));
     EXPECT_FALSE(VexoSaveExtToVxp(h, widePath(folder.path()).c_str(), target().c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "copy file fail!\ncopy file fail!\n");
-    EXPECT_FALSE(std::filesystem::exists(out + "/scene.vxp"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "copy file fail!\n" + reasonLine(folder / "none.fbx", ENOENT) +
+                                                          "copy file fail!\n" + reasonLine(folder.path(), EISDIR));
+    EXPECT_TRUE(folderContents(out).empty());
 }
 
 TEST_F(SceneArchiveTest, TexturesAreCopiedAtMaterialVersionOne) {
@@ -269,8 +283,11 @@ TEST_F(SceneArchiveTest, FailedTextureCopyFailsTheSave) {
         FileSizeLimit limit(10000);
         EXPECT_FALSE(VexoSaveRawToVxp(h, target().c_str()));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "copy texture fail!\n");
-    EXPECT_FALSE(std::filesystem::exists(out + "/scene.vxp"));
+    EXPECT_TRUE(std::regex_match(
+        testing::internal::GetCapturedStderr(),
+        std::regex("copy texture fail!\n\"" + out +
+                   "/__vexo_export_temp\\.\\w{6}/textures/tex\\.bin\": " + std::strerror(EFBIG) + "\n")));
+    EXPECT_TRUE(folderContents(out).empty());
 }
 
 // Any step that cannot write its file whole fails the save and leaves the earlier archive as it was.
@@ -289,15 +306,16 @@ TEST_F(SceneArchiveTest, ShortWritesFailTheSaveAndKeepTheOldArchive) {
     ASSERT_TRUE(VexoSync::saveRawToFile(context(), widePath(folder / "size.vexomesh")));
     const rlim_t streamSize = readBytes(folder / "size.vexomesh").size();
 
+    const std::string modelLine = "cannot save \"" + out + "/__vexo_export_temp\\.\\w{6}/1\\.vexomesh\": ";
     struct Case {
         rlim_t limit;
         bool processed;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {streamSize - 1, false, ""},
-        {streamSize - 1, true, ""},
-        {streamSize + 16, false, "compress file fail!\n"},
+        {streamSize - 1, false, modelLine + std::strerror(EFBIG) + "\n"},
+        {streamSize - 1, true, modelLine + std::strerror(EFBIG) + "\n"},
+        {streamSize + 16, false, "compress file fail!\n" + reasonLine(out + "/scene.vxp", EFBIG)},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -306,16 +324,16 @@ TEST_F(SceneArchiveTest, ShortWritesFailTheSaveAndKeepTheOldArchive) {
             EXPECT_FALSE(c.processed ? VexoSaveProcessedToVxp(h, target().c_str())
                                      : VexoSaveRawToVxp(h, target().c_str()));
         }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(std::regex_match(message, std::regex(c.message))) << message;
         EXPECT_TRUE(readBytes(out + "/scene.vxp") == earlier);
+        // Neither the work folder nor a temporary zip is left beside the archive.
+        EXPECT_EQ(folderContents(out), std::set<std::string>{"scene.vxp"});
     }
-    // Nothing but the failed saves' folders is left beside the archive; no temporary zip remains.
-    for (const auto& name : folderContents(out))
-        EXPECT_TRUE(name == "scene.vxp" || name.rfind("__vexo_export_temp.", 0) == 0) << name;
 
     ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
     EXPECT_FALSE(readBytes(out + "/scene.vxp") == earlier);
-    EXPECT_EQ(folderContents(out).size(), 4u); // the archive and the three failed saves' folders
+    EXPECT_EQ(folderContents(out), std::set<std::string>{"scene.vxp"});
 }
 
 TEST_F(SceneArchiveTest, InfoJsonReportsAShortWrite) {
@@ -335,28 +353,68 @@ TEST_F(SceneArchiveTest, ExistingArchiveIsReplaced) {
     EXPECT_EQ(namesOf(readZip(out + "/scene.vxp")).size(), 4u);
 }
 
-TEST_F(SceneArchiveTest, TargetThatIsAFolderFails) {
-    std::filesystem::create_directories(out + "/scene.vxp/inside");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(VexoSaveRawToVxp(h, target().c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "compress file fail!\n");
-    EXPECT_TRUE(std::filesystem::is_directory(out + "/scene.vxp/inside"));
-    for (const auto& name : folderContents(out))
-        EXPECT_EQ(name.rfind("__vexo_archive_temp", 0), std::string::npos) << name;
+// Targets that can never become the archive fail with the line of the zip step before anything is created: an empty
+// target, one that ends in a separator or names a folder, one without a folder (its parent would be itself, so the
+// work folder would make it a folder), and one without a native name. A name too long for the system fails at the
+// zip step; its work folder goes too.
+TEST_F(SceneArchiveTest, TargetsThatCannotBeTheArchiveLeaveNothing) {
+    std::filesystem::create_directories(out + "/folder/inside");
+    const std::string longName(300, 'n');
+    struct Case {
+        std::u16string target;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {u"", reasonLine("", ENOENT)},
+        {target("new") + u"/", reasonLine(out + "/new/", EISDIR)},
+        {target("new") + u"\\", reasonLine(out + "/new/", EISDIR)},
+        {target("folder"), reasonLine(out + "/folder", EISDIR)},
+        {u"bare.vxp", reasonLine("bare.vxp", EINVAL)},
+        {target() + u'\xD800', reasonLine(out + "/scene.vxp\xEF\xBF\xBD", EILSEQ)},
+        {target(longName), reasonLine(out + "/" + longName, ENAMETOOLONG)},
+    };
+    writeBytes(folder / "m.obj", "model");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::create_directories(folder / "cwd");
+    std::filesystem::current_path(folder / "cwd");
+    for (const auto& c : cases) {
+        for (const bool external : {false, true}) {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(external ? VexoSaveExtToVxp(h, widePath(folder / "m.obj").c_str(), c.target.c_str())
+                                  : VexoSaveRawToVxp(h, c.target.c_str()));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "compress file fail!\n" + c.reason);
+            EXPECT_EQ(treeContents(out), (std::set<std::string>{"folder", "folder/inside"}));
+            EXPECT_TRUE(folderContents(folder / "cwd").empty());
+        }
+    }
+    std::filesystem::current_path(cwd);
 }
 
-// A target without a folder has itself as its parent: the work folder is made inside a folder of that name, which
-// the archive then cannot replace.
-TEST_F(SceneArchiveTest, TargetWithoutFolderFails) {
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(out);
-    testing::internal::CaptureStderr();
-    const bool saved = VexoSaveRawToVxp(h, u"bare.vxp");
-    const std::string message = testing::internal::GetCapturedStderr();
-    std::filesystem::current_path(cwd);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(message, "compress file fail!\n");
-    EXPECT_TRUE(std::filesystem::is_directory(out + "/bare.vxp"));
+// The work folder keeps to the same length rule as the folders a save creates: a parent that leaves no room for
+// "\__vexo_export_temp\textures\" within 259 units fails at once; one that does is saved and cleaned up.
+TEST_F(SceneArchiveTest, LongParentFoldersFailAtOnceOrAreCleanedUp) {
+    for (const size_t length : {size_t(230), size_t(231), size_t(240), size_t(258)}) {
+        std::string parent = out + "/" + std::to_string(length);
+        while (parent.size() < length) {
+            const size_t room = length - parent.size() - 1;
+            parent += room == 0 ? std::string("q") : "/" + std::string(std::min<size_t>(100, room), 'p');
+        }
+        ASSERT_EQ(parent.size(), length);
+        std::filesystem::create_directories(parent);
+        const std::u16string archive = widePath(parent + "/a.vxp");
+        testing::internal::CaptureStderr();
+        const bool saved = VexoSaveRawToVxp(h, archive.c_str());
+        const std::string message = testing::internal::GetCapturedStderr();
+        if (length <= 230) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(folderContents(parent), std::set<std::string>{"a.vxp"});
+        } else {
+            EXPECT_FALSE(saved) << length;
+            EXPECT_EQ(message, "create texture dir fail!\n" + reasonLine(parent, ENAMETOOLONG));
+            EXPECT_TRUE(folderContents(parent).empty()) << length;
+        }
+    }
 }
 
 TEST_F(SceneArchiveTest, MissingTargetFolderIsCreated) {

@@ -300,13 +300,19 @@ TEST_F(UtilitiesTest, DeleteFolderRefusals) {
     for (const auto& path : refused)
         EXPECT_FALSE(deleteFolder(path)) << wideToUtf8(path);
     EXPECT_EQ(fileContent(root / "a/b/f"), "f");
+}
 
-    // 260 units or more: nothing is deleted, even when the folder exists.
-    std::u16string longPath = wide(root / "a");
-    longPath += u"/";
-    longPath += std::u16string(260 - longPath.size(), u'/');
-    EXPECT_FALSE(deleteFolder(longPath));
-    EXPECT_TRUE(fs::exists(root / "a/b/f"));
+TEST_F(UtilitiesTest, DeleteFolderTakesPathsOfAnyLength) {
+    fs::path deep = root / "long";
+    while (deep.string().size() < 600)
+        deep /= std::string(100, 'd');
+    fs::create_directories(deep / "inner");
+    writeFile(deep / "inner/f", "f");
+    const std::u16string path = wide(deep);
+    ASSERT_GE(path.size(), 600u);
+    EXPECT_TRUE(deleteFolder(path));
+    EXPECT_FALSE(fs::exists(deep));
+    EXPECT_TRUE(fs::exists(root / "long"));
 }
 
 TEST_F(UtilitiesTest, ProcessFoundByExactExecutableName) {

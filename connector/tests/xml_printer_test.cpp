@@ -104,6 +104,20 @@ TEST(XMLPrinter, PrintFormatsItsConversions) {
     EXPECT_EQ(std::u16string(printer.CStr()), u"-42|0.25|t|100%");
 }
 
+TEST(XMLPrinter, TrailingLonePercentIsPrintedAsItStands) {
+    struct Case {
+        const char16_t* format;
+        const char16_t* printed;
+    };
+    const Case cases[] = {{u"%", u"%"}, {u"100%", u"100%"}, {u"%d%", u"7%"}, {u"%%%", u"%%"}, {u"a%%", u"a%"}};
+    for (const auto& c : cases) {
+        XMLPrinter printer;
+        printer.Print(c.format, int32_t(7));
+        printer.Print(u"|");
+        EXPECT_EQ(std::u16string(printer.CStr()), std::u16string(c.printed) + u"|") << wideToUtf8(c.format);
+    }
+}
+
 TEST(XMLPrinter, WritesUtf8ToAStreamInsteadOfTheBuffer) {
     TempFolder folder;
     const std::string path = folder / "out.xml";

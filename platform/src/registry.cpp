@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/files.h"
 #include "platform/special_folders.h"
 
 #include <fcntl.h>
@@ -45,20 +46,6 @@ std::string keyFolder(RegistryHive hive, std::string_view keyPath) {
         start = end + 1;
     }
     return folder;
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -124,20 +111,7 @@ bool writeRegistryValue(RegistryHive hive, std::string_view keyPath, std::string
     if (error)
         return false;
     // Written beside the value and renamed over it, so that a reader sees the old bytes or the new, never a part.
-    std::string temporary = file + ".XXXXXX";
-    std::vector<char> pattern(temporary.begin(), temporary.end());
-    pattern.push_back('\0');
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    temporary.assign(pattern.data());
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return replaceFile(file, [&](StreamWriter& writer) { writer.write(bytes.data(), bytes.size()); });
 }
 
 bool deleteRegistryValue(RegistryHive hive, std::string_view keyPath, std::string_view valueName) {

@@ -290,7 +290,9 @@ TEST_F(SceneTransferTest, AnErrorAfterTheBakeUndoesThePreparation) {
     Instance* instance = model().instances[0].get();
     Mesh* mesh = instance->mesh;
     for (auto send : {VexoSendRaw, VexoSendProcessed}) {
-        EXPECT_THROW(send(h), std::runtime_error);
+        ::testing::internal::CaptureStderr();
+        send(h);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find(" failed: no name\n"), std::string::npos);
         EXPECT_EQ(VexoInstanceCount(h), 1u);
         EXPECT_EQ(instance->mesh, mesh);
         EXPECT_EQ(instance->matrix, huge);

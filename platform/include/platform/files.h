@@ -1,0 +1,56 @@
+// Files written as a whole and folders removed as a whole, each failure kept with its path and the system's reason
+// so that the caller can say what went wrong.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace vexo::platform {
+
+// Why a file operation failed: the path it concerned and the operating system's error number.
+struct FileError {
+    std::string path;
+    int code = 0;
+
+    // The path in double quotation marks, a colon, a blank and the system's text for the error.
+    std::string text() const;
+};
+
+// Writes to an open stream and remembers the first failure; writes after it are skipped.
+class StreamWriter {
+public:
+    explicit StreamWriter(std::FILE* file) : file_(file) {}
+
+    void write(const void* data, size_t size);
+    // 0, or the error number of the first write that failed.
+    int error() const { return error_; }
+
+private:
+    std::FILE* file_;
+    int error_ = 0;
+};
+
+// Replaces the file at `target` as a whole. `fill` writes the new content into a new temporary file in the target's
+// folder, which is renamed over the target only when every write, the flush and the close succeeded; otherwise the
+// temporary file is removed and an earlier file at the target stays as it was (a full disk never leaves a short
+// file). The new file keeps the permission bits of the file it replaces, and a symbolic link at the target is
+// followed, so the file it names is the one replaced. An existing target that is not a regular file (a device, a
+// pipe) is written in place, as is a writable file in a folder where no new file may be made; a folder is refused.
+// `bufferSize` > 0 gives the stream a buffer of that size. False, with the reason in `error` when one is given, on
+// any failure. An exception from `fill` removes the temporary file and passes on.
+bool replaceFile(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error = nullptr,
+                 size_t bufferSize = 0);
+
+// Creates a new empty file in the folder of `path` (a path whose folder part is used), named `prefix` followed by
+// 16 hexadecimal digits, with the mode a new file gets. Its open descriptor, or -1 with errno set.
+int createTemporaryBeside(const std::string& path, const char* prefix, std::string& temporary);
+
+// Removes a file, or a folder with everything in it, for good. Symbolic links are removed, never followed. Paths
+// below the given one are reached relative to their folder, so their length does not matter. False, with the
+// first reason in `error` when one is given, when nothing is at the path or something could not be removed (the
+// rest is removed all the same).
+bool removeTree(const std::string& path, FileError* error = nullptr);
+
+} // namespace vexo::platform

@@ -1,0 +1,198 @@
+#include "platform/files.h"
+
+#include "platform/guid.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vexo::platform {
+namespace {
+
+bool fail(FileError* error, const std::string& path, int code) {
+    if (error)
+        *error = FileError{path, code != 0 ? code : EIO};
+    return false;
+}
+
+// Lets `fill` write the stream, then flushes and closes it. 0, or the error number of the first failure.
+int fillAndClose(std::FILE* file, const std::function<void(StreamWriter&)>& fill, size_t bufferSize) {
+    std::unique_ptr<char[]> buffer;
+    if (bufferSize > 0) {
+        buffer.reset(new (std::nothrow) char[bufferSize]);
+        if (buffer)
+            std::setvbuf(file, buffer.get(), _IOFBF, bufferSize);
+    }
+    StreamWriter writer(file);
+    try {
+        fill(writer);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    int code = writer.error();
+    if (std::fflush(file) != 0 && code == 0)
+        code = errno;
+    if (std::fclose(file) != 0 && code == 0)
+        code = errno;
+    return code;
+}
+
+// The folder part of a path with its final "/", or "" for a bare name.
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool writeInPlace(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error,
+                  size_t bufferSize) {
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    if (!file)
+        return fail(error, target, errno);
+    const int code = fillAndClose(file, fill, bufferSize);
+    return code == 0 || fail(error, target, code);
+}
+
+// Removes everything in the open folder `folder` (the descriptor is taken over). 0, or the first error number.
+int removeContents(int folder) {
+    DIR* dir = ::fdopendir(folder);
+    if (!dir) {
+        const int code = errno;
+        ::close(folder);
+        return code;
+    }
+    // The names are read first, so that the removals do not disturb the walk.
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* item = ::readdir(dir)) {
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            names.emplace_back(item->d_name);
+    }
+    int first = errno;
+    const int fd = ::dirfd(dir);
+    for (const auto& name : names) {
+        if (::unlinkat(fd, name.c_str(), 0) == 0)
+            continue;
+        if (errno != EISDIR) {
+            first = first ? first : errno;
+            continue;
+        }
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int code = sub < 0 ? errno : removeContents(sub);
+        if (code == 0 && ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
+            continue;
+        first = first ? first : (code ? code : errno);
+    }
+    ::closedir(dir);
+    return first;
+}
+
+} // namespace
+
+int createTemporaryBeside(const std::string& path, const char* prefix, std::string& temporary) {
+    const std::string folder = folderOf(path);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        Guid guid;
+        if (!newGuid(guid)) {
+            errno = EAGAIN;
+            return -1;
+        }
+        char unique[17];
+        std::snprintf(unique, sizeof unique, "%08X%04X%04X", guid.data1, guid.data2, guid.data3);
+        temporary = folder + prefix + unique;
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+std::string FileError::text() const {
+    return "\"" + path + "\": " + std::strerror(code);
+}
+
+void StreamWriter::write(const void* data, size_t size) {
+    if (error_ != 0 || size == 0)
+        return;
+    if (std::fwrite(data, 1, size, file_) != size)
+        error_ = errno != 0 ? errno : EIO;
+}
+
+bool replaceFile(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error,
+                 size_t bufferSize) {
+    if (target.empty())
+        return fail(error, target, ENOENT);
+    std::string path = target;
+    struct stat info;
+    bool exists = ::lstat(path.c_str(), &info) == 0;
+    if (exists && S_ISLNK(info.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) // a link to nothing: writing through it creates the file it names
+            return writeInPlace(target, fill, error, bufferSize);
+        path = resolved;
+        std::free(resolved);
+        exists = ::stat(path.c_str(), &info) == 0;
+    }
+    if (exists && S_ISDIR(info.st_mode))
+        return fail(error, target, EISDIR);
+    if (exists && !S_ISREG(info.st_mode))
+        return writeInPlace(target, fill, error, bufferSize);
+    // A file that could not be opened for writing is not replaced either.
+    if (exists && ::access(path.c_str(), W_OK) != 0)
+        return fail(error, target, errno);
+
+    std::string temporary;
+    // A name of fixed length, whatever the target's name, so that a long target name still leaves room for it.
+    const int fd = createTemporaryBeside(path, "__vexo_save_temp.", temporary);
+    // A writable file in a folder that takes no new files can still be written, though not replaced.
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM))
+        return writeInPlace(target, fill, error, bufferSize);
+    if (fd < 0)
+        return fail(error, target, errno);
+    if (exists)
+        ::fchmod(fd, info.st_mode & 07777);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return fail(error, target, code);
+    }
+    int code = 0;
+    try {
+        code = fillAndClose(file, fill, bufferSize);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (code == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+        code = errno;
+    if (code == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return fail(error, target, code);
+}
+
+bool removeTree(const std::string& path, FileError* error) {
+    struct stat info;
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0)
+        return fail(error, path, path.empty() ? ENOENT : errno);
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(path.c_str()) == 0 || fail(error, path, errno);
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return fail(error, path, errno);
+    const int code = removeContents(folder);
+    if (code != 0)
+        return fail(error, path, code);
+    return ::rmdir(path.c_str()) == 0 || fail(error, path, errno);
+}
+
+} // namespace vexo::platform

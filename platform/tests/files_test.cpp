@@ -1,0 +1,175 @@
+// Whole-file replacement and tree removal.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace vexo::platform;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vexo-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::string path(const std::string& name) const { return root + "/" + name; }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void write(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::set<std::string> contents() const {
+        std::set<std::string> names;
+        for (const auto& item : fs::directory_iterator(root))
+            names.insert(item.path().filename().string());
+        return names;
+    }
+    static std::function<void(StreamWriter&)> bytes(const std::string& text) {
+        return [text](StreamWriter& writer) { writer.write(text.data(), text.size()); };
+    }
+
+    std::string root;
+};
+
+TEST_F(FilesTest, ReplaceFileWritesANewFileOrReplacesAnOldOne) {
+    ASSERT_TRUE(replaceFile(path("a"), bytes("first")));
+    EXPECT_EQ(read(path("a")), "first");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(path("a")).permissions(), fs::perms(0666 & ~mask));
+
+    ASSERT_EQ(::chmod(path("a").c_str(), 0604), 0);
+    ASSERT_TRUE(replaceFile(path("a"), bytes("second"), nullptr, 3));
+    EXPECT_EQ(read(path("a")), "second");
+    EXPECT_EQ(fs::status(path("a")).permissions(), fs::perms(0604));
+    EXPECT_EQ(contents(), std::set<std::string>{"a"});
+}
+
+TEST_F(FilesTest, FailedWritesKeepTheOldFile) {
+    write(path("a"), "old");
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 10;
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    FileError error;
+    const bool replaced = replaceFile(path("a"), bytes(std::string(100, 'x')), &error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(error.path, path("a"));
+    EXPECT_EQ(error.code, EFBIG);
+    EXPECT_EQ(error.text(), "\"" + path("a") + "\": " + std::strerror(EFBIG));
+    EXPECT_EQ(read(path("a")), "old");
+
+    // An exception from the writer passes on; the temporary file goes.
+    EXPECT_THROW(replaceFile(path("a"), [](StreamWriter&) { throw std::runtime_error("stop"); }), std::runtime_error);
+    EXPECT_EQ(read(path("a")), "old");
+    EXPECT_EQ(contents(), std::set<std::string>{"a"});
+}
+
+TEST_F(FilesTest, TargetsThatCannotBeReplaced) {
+    fs::create_directories(path("folder"));
+    struct Case {
+        std::string target;
+        int code;
+    };
+    const Case cases[] = {{path("missing/a"), ENOENT}, {path("folder"), EISDIR}, {"", ENOENT}};
+    for (const auto& c : cases) {
+        FileError error;
+        EXPECT_FALSE(replaceFile(c.target, bytes("x"), &error)) << c.target;
+        EXPECT_EQ(error.path, c.target);
+        EXPECT_EQ(error.code, c.code) << c.target;
+    }
+    EXPECT_EQ(contents(), std::set<std::string>{"folder"});
+}
+
+TEST_F(FilesTest, LinksAreFollowedAndDevicesWrittenInPlace) {
+    write(path("real"), "old");
+    fs::create_symlink("real", path("link"));
+    fs::create_symlink("nowhere", path("dangling"));
+    ASSERT_TRUE(replaceFile(path("link"), bytes("new")));
+    ASSERT_TRUE(replaceFile(path("dangling"), bytes("made")));
+    EXPECT_TRUE(fs::is_symlink(path("link")));
+    EXPECT_EQ(read(path("real")), "new");
+    EXPECT_EQ(read(path("nowhere")), "made");
+
+    EXPECT_TRUE(replaceFile("/dev/null", bytes("gone")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    FileError error;
+    EXPECT_FALSE(replaceFile("/dev/full", bytes("no room"), &error));
+    EXPECT_EQ(error.code, ENOSPC);
+}
+
+TEST_F(FilesTest, WritableFileInAClosedFolderIsWrittenInPlace) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    fs::create_directories(path("closed"));
+    write(path("closed/a"), "old");
+    ASSERT_EQ(::chmod(path("closed").c_str(), 0555), 0);
+    EXPECT_TRUE(replaceFile(path("closed/a"), bytes("new")));
+    FileError error;
+    EXPECT_FALSE(replaceFile(path("closed/b"), bytes("new"), &error));
+    EXPECT_EQ(error.code, EACCES);
+    ::chmod(path("closed").c_str(), 0755);
+    EXPECT_EQ(read(path("closed/a")), "new");
+}
+
+TEST_F(FilesTest, RemoveTreeTakesEverythingWhateverTheLengthOfItsPaths) {
+    // Nested deeper than the longest path the system takes in one piece.
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::mkdirat(folder, "deep", 0777), 0);
+    int level = ::openat(folder, "deep", O_RDONLY | O_DIRECTORY);
+    ::close(folder);
+    const std::string name(200, 'd');
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(::mkdirat(level, name.c_str(), 0777), 0);
+        const int file = ::openat(level, "f", O_WRONLY | O_CREAT, 0666);
+        ::close(file);
+        const int next = ::openat(level, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(level);
+        level = next;
+    }
+    ::close(level);
+    fs::create_directories(path("kept"));
+    write(path("kept/f"), "f");
+    ::symlink(path("kept").c_str(), path("deep/to-kept").c_str());
+
+    EXPECT_TRUE(removeTree(path("deep")));
+    EXPECT_EQ(contents(), std::set<std::string>{"kept"});
+    EXPECT_EQ(read(path("kept/f")), "f");
+
+    FileError error;
+    EXPECT_FALSE(removeTree(path("deep"), &error));
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_TRUE(removeTree(path("kept/f")));
+}
+
+} // namespace
