@@ -71,6 +71,11 @@ HttpClient::HttpClient() {
     // Process-wide set-up of libcurl and its TLS library, before the first transfer of any thread.
     static std::once_flag ready;
     std::call_once(ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_ = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 HttpResponse HttpClient::Post(const HttpPost& request, const std::function<bool()>& abort) {
@@ -104,7 +109,7 @@ HttpResponse HttpClient::Post(const HttpPost& request, const std::function<bool(
     }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+    CURLM* multi = static_cast<CURLM*>(multi_);
     const std::string contentType = "content-type: " + request.contentType;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, contentType.c_str()),
                                                                         curl_slist_free_all);
@@ -119,6 +124,7 @@ HttpResponse HttpClient::Post(const HttpPost& request, const std::function<bool(
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.c_str());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     // The addresses looked up above are the only ones used: no proxy, whose name libcurl would look up itself.
     if (resolved) {
         curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
@@ -134,14 +140,14 @@ HttpResponse HttpClient::Post(const HttpPost& request, const std::function<bool(
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToString);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.text);
 
-    curl_multi_add_handle(multi.get(), easy);
+    curl_multi_add_handle(multi, easy);
     CURLcode result = CURLE_FAILED_INIT;
     for (bool done = false; !done;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
             break;
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 result = message->data.result;
                 done = true;
@@ -153,9 +159,9 @@ HttpResponse HttpClient::Post(const HttpPost& request, const std::function<bool(
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kPollSliceMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
     }
-    curl_multi_remove_handle(multi.get(), easy);
+    curl_multi_remove_handle(multi, easy);
     response.transferError = result;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
     return response;

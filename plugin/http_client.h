@@ -33,6 +33,9 @@ class HttpClient {
 public:
     // Readies libcurl for the process (once).
     HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
 
     // Posts the request and waits for the answer, at most its bounds, or until `abort` (asked every few
     // milliseconds) says to give up. TLS peers are always verified. A name lookup that ran out of time stays with
@@ -41,6 +44,9 @@ public:
 
 private:
     HostLookup lookup_;
+    // Kept across requests for the certificate store that libcurl builds once and caches in it; connections are
+    // not kept: each request makes and drops its own.
+    void* multi_ = nullptr;
 };
 
 // Blocks SIGPIPE on the calling thread: a peer that closes a TLS connection early then fails the one request

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -205,8 +206,20 @@ TEST(HostExit, EndsWithinItsBoundWhileHitsAreHeld) {
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // A sanitizer's leak scan at exit is no part of the plug-in's unload (the host program's own tests check its
+    // leaks), so it is left out of the time measured here.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string(*entry).rfind("ASAN_OPTIONS=", 0) != 0)
+            environment.push_back(*entry);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t host = -1;
-    ASSERT_EQ(posix_spawn(&host, MAX_HOST, nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&host, MAX_HOST, nullptr, nullptr, argv.data(), envp.data()), 0);
 
     int status = -1;
     std::optional<Clock::time_point> exited;

@@ -94,7 +94,8 @@ TEST(AnalyticsClient, AnEndpointWhoseCertificateIsNotTrustedGetsNoHit) {
     LocalHttpServer collect(Scheme::Https);
     GetWebServices().collectBase = collect.base();
     SendOwnEvent("sync", "stop");
-    EXPECT_TRUE(waitUntilSent(std::chrono::seconds(10)));
+    // Reading the system's certificate store takes long under a sanitizer's allocation tracking.
+    EXPECT_TRUE(waitUntilSent(std::chrono::seconds(30)));
     EXPECT_TRUE(collect.requests().empty());
 }
 
