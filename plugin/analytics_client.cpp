@@ -1,15 +1,10 @@
 #include "analytics_client.h"
 
+#include "http_client.h"
 #include "max_linker.h"
 #include "web_services.h"
 
 #include "vexo_plugin.h"
-
-#include <httplib.h>
-
-#include <csignal>
-#include <cstring>
-#include <thread>
 
 #include <pthread.h>
 
@@ -52,14 +47,22 @@ std::string AnalyticsHitBody(const std::string& trackingId, const std::string& c
            "&t=event&ec=" + FormEncode(category) + "&ea=" + FormEncode(action);
 }
 
-AnalyticsClient::AnalyticsClient() {
+AnalyticsClient::AnalyticsClient()
+    : shutdownDeadline_(std::chrono::steady_clock::time_point::max().time_since_epoch().count()) {
+    // libcurl and its TLS library are set up before this object counts as built, so that at exit they are torn
+    // down only after its destructor has stopped the worker.
+    HttpClient ready;
     const WebServices& services = GetWebServices();
     collectHost = services.collectBase;
-    connectTimeoutUs = 100000;
+    caFile = services.caFile;
     trackingId = services.trackingId;
     clientId = readClientId();
     SendEvent("DCC_Version", HostVersionText());
     SendEvent("Converter_Version", kPluginVersion);
+}
+
+AnalyticsClient::~AnalyticsClient() {
+    Shutdown();
 }
 
 AnalyticsClient& AnalyticsClient::Instance() {
@@ -68,24 +71,81 @@ AnalyticsClient& AnalyticsClient::Instance() {
 }
 
 void AnalyticsClient::SendEvent(const std::string& category, const std::string& action) {
-    std::thread hit(&AnalyticsClient::PostHit, std::cref(*this),
-                    AnalyticsHitBody(trackingId, clientId, category, action));
-    hit.join();
+    std::string body = AnalyticsHitBody(trackingId, clientId, category, action);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return;
+        if (queue_.size() >= kQueueCapacity)
+            queue_.pop_front();
+        queue_.push_back(std::move(body));
+        if (!worker_.joinable())
+            worker_ = std::thread(&AnalyticsClient::runWorker, this);
+    }
+    wake_.notify_one();
+}
+
+void AnalyticsClient::Shutdown() {
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!worker_.joinable())
+            return;
+        stopping_ = true;
+        // A little of the wait is kept for giving up the hit in flight and for the worker's end.
+        const auto deadline = std::chrono::steady_clock::now() + kShutdownWait - std::chrono::milliseconds(100);
+        shutdownDeadline_ = deadline.time_since_epoch().count();
+        worker = std::move(worker_);
+    }
+    wake_.notify_all();
+    worker.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();
+    stopping_ = false;
+    shutdownDeadline_ = std::chrono::steady_clock::time_point::max().time_since_epoch().count();
+}
+
+size_t AnalyticsClient::PendingHits() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size() + (sending_ ? 1 : 0);
+}
+
+bool AnalyticsClient::shutdownDue() const {
+    return std::chrono::steady_clock::now().time_since_epoch().count() >= shutdownDeadline_.load();
+}
+
+void AnalyticsClient::runWorker() {
+    pthread_setname_np(pthread_self(), "vexo-analytics");
+    BlockBrokenPipeSignal();
+    http_ = std::make_unique<HttpClient>();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty() || shutdownDue())
+            break;
+        std::string body = std::move(queue_.front());
+        queue_.pop_front();
+        sending_ = true;
+        lock.unlock();
+        PostHit(*this, std::move(body));
+        lock.lock();
+        sending_ = false;
+    }
+    queue_.clear();
+    lock.unlock();
+    http_.reset();
 }
 
 void AnalyticsClient::PostHit(const AnalyticsClient& client, std::string body) {
-    // A peer that closes a TLS connection early would otherwise end the host with SIGPIPE; blocked, it is a write
-    // error of this hit only.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     try {
-        httplib::Client http(client.collectHost);
-        http.set_connection_timeout(0, client.connectTimeoutUs);
-        http.set_read_timeout(client.readWriteTimeoutMs / 1000, (client.readWriteTimeoutMs % 1000) * 1000);
-        http.set_write_timeout(client.readWriteTimeoutMs / 1000, (client.readWriteTimeoutMs % 1000) * 1000);
-        http.Post("/collect", body, "application/x-www-form-urlencoded");
+        HttpPost hit;
+        hit.url = client.collectHost + "/collect";
+        hit.contentType = "application/x-www-form-urlencoded";
+        hit.body = std::move(body);
+        hit.connectTimeout = std::chrono::milliseconds(client.connectTimeoutUs / 1000);
+        hit.totalTimeout = std::chrono::milliseconds(client.totalTimeoutMs);
+        hit.caFile = client.caFile;
+        client.http_->Post(hit, [&client] { return client.shutdownDue(); });
     } catch (...) {
         // A hit that cannot be made is lost, like one that fails on the wire.
     }

@@ -9,11 +9,13 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <future>
-#include <memory>
+#include <limits>
+
+#include <pthread.h>
 
 namespace {
 
@@ -24,48 +26,28 @@ UrlOpener& urlOpener() {
     return opener;
 }
 
-size_t appendToString(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-// One POST through libcurl's easy interface; the handle and the header list are released on every path.
-HttpResponse postJson(const std::string& url, const std::string& body) {
-    HttpResponse response;
-    const UpdateRequestLimits limits = GetUpdateRequestLimits();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        response.transferError = CURLE_FAILED_INIT;
-        return response;
-    }
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-        curl_slist_append(nullptr, "content-type: application/json"), curl_slist_free_all);
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendToString);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.text);
-    response.transferError = curl_easy_perform(curl.get());
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
-    return response;
-}
-
-// "code" as the service may send it: an integer, an unsigned or floating-point number (truncated) or a boolean.
+// "code" as the service may send it: an integer, or a boolean (true counts as 1). A floating-point number counts
+// only when its value is an integer that a long long holds; anything else is no code.
 bool readCode(const nlohmann::json& code, long long& out) {
-    if (code.is_boolean())
+    if (code.is_boolean()) {
         out = code.get<bool>() ? 1 : 0;
-    else if (code.is_number_integer())
-        out = code.get<long long>() == 0 ? 0 : 1;
-    else if (code.is_number_unsigned())
-        out = code.get<unsigned long long>() == 0 ? 0 : 1;
-    else if (code.is_number_float())
-        out = static_cast<long long>(code.get<double>()) == 0 ? 0 : 1;
-    else
+    } else if (code.is_number_integer()) {
+        out = code.get<long long>();
+    } else if (code.is_number_unsigned()) {
+        const unsigned long long value = code.get<unsigned long long>();
+        if (value > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            return false;
+        out = static_cast<long long>(value);
+    } else if (code.is_number_float()) {
+        // -2^63 <= value < 2^63, both bounds exact in a double.
+        const double value = code.get<double>();
+        if (!std::isfinite(value) || std::trunc(value) != value || value < -9223372036854775808.0 ||
+            value >= 9223372036854775808.0)
+            return false;
+        out = static_cast<long long>(value);
+    } else {
         return false;
+    }
     return true;
 }
 
@@ -99,14 +81,22 @@ bool CheckPluginUpdate(UpdateInfo* info) {
 
 void PostJsonRequest(const std::string& url, const std::function<void(const HttpResponse&)>& callback,
                      const std::vector<std::pair<std::string, std::string>>& pairs) {
+    const UpdateRequestLimits limits = GetUpdateRequestLimits();
+    const std::string caFile = GetWebServices().caFile;
     // Everything runs on the worker, so a text that is not UTF-8 (dump throws for it) or a failed parse stays in
-    // the task; get() rethrows nothing that the start-up has to handle.
-    auto task = std::async(std::launch::async, [url, callback, pairs] {
+    // the task; get() rethrows nothing that the start-up has to handle. The request's bounds cover the name
+    // lookup, so the wait ends by the total time-out.
+    auto task = std::async(std::launch::async, [url, callback, pairs, limits, caFile] {
+        pthread_setname_np(pthread_self(), "vexo-update");
+        BlockBrokenPipeSignal();
         try {
             nlohmann::json object = nlohmann::json::object();
             for (const auto& [value, name] : pairs)
                 object[name] = value;
-            const HttpResponse response = postJson(url, object.dump());
+            HttpClient http;
+            const HttpResponse response =
+                http.Post({url, "application/json", object.dump(), std::chrono::milliseconds(limits.connectTimeoutMs),
+                           std::chrono::milliseconds(limits.totalTimeoutMs), caFile});
             callback(response);
         } catch (...) {
         }

@@ -2,6 +2,8 @@
 // keeps the answer for the update notice, the settings dialog and the download button.
 #pragma once
 
+#include "http_client.h"
+
 #include <QString>
 
 #include <atomic>
@@ -22,14 +24,8 @@ struct UpdateInfo {
     static UpdateInfo* Instance();
 };
 
-// What a POST brought back: the transfer's result (0 = an answer came), the HTTP status and the body.
-struct HttpResponse {
-    int transferError = 0;
-    long status = 0;
-    std::string text;
-};
-
-// Bounds of the update request, so that start-up never waits longer than the total time-out.
+// Bounds of the update request, the name lookup included, so that start-up never waits longer than the total
+// time-out whatever the resolver does.
 struct UpdateRequestLimits {
     long connectTimeoutMs = 3000;
     long totalTimeoutMs = 5000;
@@ -43,7 +39,7 @@ bool CheckPluginUpdate(UpdateInfo* info);
 void PostJsonRequest(const std::string& url, const std::function<void(const HttpResponse&)>& callback,
                      const std::vector<std::pair<std::string, std::string>>& pairs);
 // Reads the service's answer. The flag is set only after every string has been checked and stored; an answer of
-// any other shape changes nothing.
+// any other shape, or whose "code" is not an integer in range, changes nothing.
 void ParseUpdateResponse(UpdateInfo* info, const HttpResponse& response);
 
 // Whether the text is an absolute http or https address with a host: the only addresses the plug-in opens.

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// The product's services, both over HTTPS with the peer's certificate verified.
+constexpr char kProductUpdateServiceBase[] = "https://weave.vexorender.com";
+constexpr char kProductCollectBase[] = "https://www.google-analytics.com";
+
 // Builds made on a machine that may reach no outside host (VEXO_LOOPBACK_SERVICES) aim both services at a closed
 // loopback port, so nothing a test or the demo runs ever leaves the machine.
 struct WebServices {
@@ -12,11 +16,13 @@ struct WebServices {
     std::string collectBase = "http://127.0.0.1:9";
 #else
     // Scheme, host and optional port of the maker's plug-in update service.
-    std::string updateServiceBase = "https://weave.vexorender.com";
-    // Scheme, host and optional port of the Measurement Protocol collection endpoint (plain HTTP).
-    std::string collectBase = "http://www.google-analytics.com";
+    std::string updateServiceBase = kProductUpdateServiceBase;
+    // Scheme, host and optional port of the Measurement Protocol collection endpoint.
+    std::string collectBase = kProductCollectBase;
 #endif
     std::string trackingId = "UA-304952716-3";
+    // Certificate authorities that the services' certificates are checked against; empty for the system's store.
+    std::string caFile;
 };
 
 // The process-wide values; main thread only, changed only before the services are first used.

@@ -25,11 +25,12 @@ using namespace plugin_test;
 
 namespace {
 
-const std::vector<std::string> kFrameEvents = {"test.hit", "sidekit.StartTimer", "sidekit.GetTimerAtNum",
-                                               "sidekit.ReportGA", "MessageBoxW"};
+const std::vector<std::string> kFrameEvents = {"sidekit.StartTimer", "sidekit.GetTimerAtNum", "sidekit.ReportGA",
+                                               "MessageBoxW"};
 
+// The body of a hit as the collection endpoint receives it.
 std::string hit(const std::string& category, const std::string& action) {
-    return "test.hit v=1&tid=UA-304952716-3&cid=" +
+    return "v=1&tid=UA-304952716-3&cid=" +
            [] {
                char buffer[33] = {};
                VexoGetCid(buffer, sizeof buffer);
@@ -47,6 +48,14 @@ protected:
     }
     void TearDown() override { removeConfigFiles(); }
 
+    // The bodies of the hits that reached the endpoint, once `count` have (the worker sends them in order).
+    std::vector<std::string> hitBodies(size_t count) {
+        std::vector<std::string> bodies;
+        for (const auto& request : collect.waitForRequests(count))
+            bodies.push_back(request.body);
+        return bodies;
+    }
+
     LocalHttpServer collect;
 };
 
@@ -55,13 +64,12 @@ protected:
 TEST_F(CommandFrame, SyncSendsItsHitsThenTimesTheBodyAndReportsTheElapsedValue) {
     EventSequence log;
     VexoSync();
-    const std::vector<std::string> expected = {hit("DCC_Version", "2024-26.0.0.940"),
-                                               hit("Converter_Version", "1.0.1.0070"),
-                                               hit("sync", "sync"),
-                                               "sidekit.StartTimer 2",
-                                               "sidekit.GetTimerAtNum 2",
+    const std::vector<std::string> expected = {"sidekit.StartTimer 2", "sidekit.GetTimerAtNum 2",
                                                "sidekit.ReportGA P_3dmaxtandem_sync"};
     EXPECT_EQ(log.summary(kFrameEvents), expected);
+    const std::vector<std::string> hits = {hit("DCC_Version", "2024-26.0.0.940"),
+                                           hit("Converter_Version", "1.0.1.0070"), hit("sync", "sync")};
+    EXPECT_EQ(hitBodies(3), hits);
     const auto timer = log.only({"sidekit.GetTimerAtNum"});
     const auto report = log.only({"sidekit.ReportGA"});
     ASSERT_EQ(timer.size(), 1u);
@@ -70,28 +78,36 @@ TEST_F(CommandFrame, SyncSendsItsHitsThenTimesTheBodyAndReportsTheElapsedValue) 
 }
 
 TEST_F(CommandFrame, EachHandlerHasItsOwnHitAndEvents) {
-    // The client's two first-use hits go out before the table starts.
-    SendOwnEvent("test", "warm up");
     const struct {
         void (*handler)();
+        std::vector<std::string> hits;
         std::vector<std::string> events;
     } cases[] = {
-        {VexoStop, {hit("sync", "stop"), "sidekit.ReportGA P_3dmaxtandem_stop"}},
-        {VexoViewSwitch, {hit("sync", "view+switch")}},
-        {VexoSendScenes, {}},
-        {VexoSendCameraTracker, {}},
-        {VexoSendLights, {hit("sync", "send+lights"), "sidekit.ReportGA P_3dmaxtandem_send_lights"}},
-        {VexoExportVXP, {hit("export", "export+vxp"), "sidekit.ReportGA P_3dmaxtandem_export_vxp"}},
-        {VexoExportSKP, {hit("export", "export+skp"), "sidekit.ReportGA P_3dmaxtandem_export_skp"}},
-        {VexoSetting, {hit("other", "settings")}},
+        {VexoStop, {hit("sync", "stop")}, {"sidekit.ReportGA P_3dmaxtandem_stop"}},
+        {VexoViewSwitch, {hit("sync", "view+switch")}, {}},
+        {VexoSendScenes, {}, {}},
+        {VexoSendCameraTracker, {}, {}},
+        {VexoSendLights, {hit("sync", "send+lights")}, {"sidekit.ReportGA P_3dmaxtandem_send_lights"}},
+        {VexoExportVXP, {hit("export", "export+vxp")}, {"sidekit.ReportGA P_3dmaxtandem_export_vxp"}},
+        {VexoExportSKP, {hit("export", "export+skp")}, {"sidekit.ReportGA P_3dmaxtandem_export_skp"}},
+        {VexoSetting, {hit("other", "settings")}, {}},
     };
+    // The client's two first-use hits go out before the table's.
+    std::vector<std::string> hits = {hit("DCC_Version", "2024-26.0.0.940"), hit("Converter_Version", "1.0.1.0070"),
+                                     hit("test", "warm+up")};
+    SendOwnEvent("test", "warm up");
     for (const auto& c : cases) {
         EventSequence log;
         c.handler();
         EXPECT_EQ(log.summary(kFrameEvents), c.events);
         for (const auto& report : log.only({"sidekit.ReportGA"}))
             EXPECT_EQ(report["params"], nlohmann::json::object());
+        hits.insert(hits.end(), c.hits.begin(), c.hits.end());
+        // A handler's hit (or the lack of one) shows before the next handler runs.
+        SendOwnEvent("test", "next");
+        hits.push_back(hit("test", "next"));
     }
+    EXPECT_EQ(hitBodies(hits.size()), hits);
 }
 
 TEST_F(CommandFrame, AThrowingBodyEndsInTheErrorBoxAndSkipsTheRest) {
@@ -171,12 +187,12 @@ TEST_F(CommandFrame, AMissingBadgeLeavesTheIconButTheNoticeAndBodyStillRun) {
 }
 
 TEST_F(CommandFrame, StartTimesTheToggleAndReportsTheStartAfterIt) {
-    SendOwnEvent("test", "warm up");
     EventSequence log;
     VexoStart();
-    const auto frame = log.summary({"test.hit", "sidekit.StartTimer", "sidekit.GetTimerAtNum"});
-    const std::vector<std::string> expected = {hit("sync", "start"), "sidekit.StartTimer 1", "sidekit.GetTimerAtNum 1"};
+    const auto frame = log.summary({"sidekit.StartTimer", "sidekit.GetTimerAtNum"});
+    const std::vector<std::string> expected = {"sidekit.StartTimer 1", "sidekit.GetTimerAtNum 1"};
     EXPECT_EQ(frame, expected);
+    EXPECT_EQ(hitBodies(3).back(), hit("sync", "start"));
     const auto reports = log.only({"sidekit.ReportGA"});
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back()["name"], "P_3dmaxtandem_start");

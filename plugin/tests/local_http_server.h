@@ -1,10 +1,14 @@
-// A plain HTTP server on 127.0.0.1 for the web-service tests: records every request it receives (also as a
-// "test.hit" line of the host log) and answers with what the test set; and a server that never accepts.
+// A local HTTP or HTTPS server on 127.0.0.1 for the web-service tests: records every request it receives (also as
+// a "test.hit" line of the host log) and answers with what the test set; and a server that never accepts.
 #pragma once
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,23 +22,56 @@ struct RecordedRequest {
     std::string body;
 };
 
+enum class Scheme { Http, Https };
+inline void PrintTo(Scheme scheme, std::ostream* out) {
+    *out << (scheme == Scheme::Https ? "https" : "http");
+}
+
+// A self-signed certificate for "localhost", 127.0.0.1 and ::1, made when the test runs, and the PEM file that a
+// client trusts it through.
+class TestCertificate {
+public:
+    TestCertificate();
+    ~TestCertificate();
+    TestCertificate(const TestCertificate&) = delete;
+    TestCertificate& operator=(const TestCertificate&) = delete;
+
+    X509* certificate() const { return certificate_; }
+    EVP_PKEY* key() const { return key_; }
+    const std::string& pemFile() const { return pemFile_; }
+
+private:
+    X509* certificate_ = nullptr;
+    EVP_PKEY* key_ = nullptr;
+    std::string pemFile_;
+};
+
 class LocalHttpServer {
 public:
-    // Serves POST on every path with `status`, `contentType` and `answer`.
-    LocalHttpServer();
+    // Serves POST on every path with `status`, `contentType` and `answer`. Over HTTPS it shows a certificate of
+    // its own, which clients trust only through caFile().
+    explicit LocalHttpServer(Scheme scheme = Scheme::Http);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // HTTP by address; HTTPS by the name the certificate is for, which is then looked up like a service's name.
+    std::string base() const;
+    const std::string& caFile() const;
     std::vector<RecordedRequest> requests();
+    // The requests once `count` have come, or all that came within `timeout`.
+    std::vector<RecordedRequest> waitForRequests(size_t count,
+                                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void answer(int status, const std::string& contentType, const std::string& body);
 
 private:
-    httplib::Server server_;
+    Scheme scheme_;
+    std::unique_ptr<TestCertificate> certificate_;
+    std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
     std::mutex mutex_;
+    std::condition_variable arrived_;
     std::vector<RecordedRequest> requests_;
     int status_ = 200;
     std::string contentType_ = "application/json";

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace plugin_test;
@@ -48,12 +50,15 @@ TEST(FormEncoding, KeepsUnreservedTurnsSpacesToPlusAndEscapesTheRest) {
         EXPECT_EQ(FormEncode(c.text), c.encoded) << c.text;
 }
 
-TEST(AnalyticsClient, FirstUseSendsHostAndPluginVersionsBeforeTheCommandsHit) {
-    LocalHttpServer collect;
+class AnalyticsHits : public ::testing::TestWithParam<Scheme> {};
+
+TEST_P(AnalyticsHits, FirstUseSendsHostAndPluginVersionsBeforeTheCommandsHit) {
+    LocalHttpServer collect(GetParam());
     GetWebServices().collectBase = collect.base();
+    GetWebServices().caFile = collect.caFile();
     SendOwnEvent("sync", "view switch");
     SendOwnEvent("sync", "stop");
-    const auto hits = collect.requests();
+    const auto hits = collect.waitForRequests(4);
     ASSERT_EQ(hits.size(), 4u);
     const std::vector<std::string> bodies = {formBody("DCC_Version", "2024-26.0.0.940"),
                                              formBody("Converter_Version", "1.0.1.0070"),
@@ -67,19 +72,73 @@ TEST(AnalyticsClient, FirstUseSendsHostAndPluginVersionsBeforeTheCommandsHit) {
     EXPECT_EQ(clientId().size(), 32u);
 }
 
-TEST(AnalyticsClient, SilentAndAbsentServersLoseTheHitAndTheCommandGoesOn) {
-    SilentServer silent;
-    GetWebServices().collectBase = silent.base();
-    AnalyticsClient::Instance().SendEvent("sync", "sync");
-    AnalyticsClient& client = AnalyticsClient::Instance();
-    client.collectHost = "http://127.0.0.1:" + std::to_string(closedPort());
-    client.SendEvent("sync", "stop");
-    SUCCEED();
+INSTANTIATE_TEST_SUITE_P(Schemes, AnalyticsHits, ::testing::Values(Scheme::Http, Scheme::Https),
+                         [](const auto& info) { return info.param == Scheme::Https ? "Https" : "Http"; });
+
+namespace {
+
+// Waits until the client has sent or dropped every hit; false when that takes longer than `timeout`.
+bool waitUntilSent(std::chrono::milliseconds timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    while (AnalyticsClient::Instance().PendingHits() > 0) {
+        if (std::chrono::steady_clock::now() - start > timeout)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
-TEST(AnalyticsClient, DefaultsStayOnThisMachine) {
+} // namespace
+
+TEST(AnalyticsClient, AnEndpointWhoseCertificateIsNotTrustedGetsNoHit) {
+    LocalHttpServer collect(Scheme::Https);
+    GetWebServices().collectBase = collect.base();
+    SendOwnEvent("sync", "stop");
+    // Reading the system's certificate store takes long under a sanitizer's allocation tracking.
+    EXPECT_TRUE(waitUntilSent(std::chrono::seconds(30)));
+    EXPECT_TRUE(collect.requests().empty());
+}
+
+TEST(AnalyticsClient, AFailedHitIsDroppedAndNotSentAgain) {
+    LocalHttpServer collect;
+    collect.answer(500, "text/plain", "");
+    GetWebServices().collectBase = collect.base();
+    SendOwnEvent("sync", "sync");
+    EXPECT_EQ(collect.waitForRequests(3).size(), 3u);
+    EXPECT_TRUE(waitUntilSent(std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(collect.requests().size(), 3u);
+}
+
+TEST(AnalyticsClient, AnAbsentEndpointLosesTheHitsAtOnce) {
+    GetWebServices().collectBase = "http://127.0.0.1:" + std::to_string(closedPort());
+    const auto start = std::chrono::steady_clock::now();
+    SendOwnEvent("sync", "stop");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_TRUE(waitUntilSent(std::chrono::seconds(2)));
+}
+
+TEST(AnalyticsClient, UnloadGivesUpTheHitThatASilentEndpointHolds) {
+    SilentServer silent;
+    GetWebServices().collectBase = silent.base();
+    const auto start = std::chrono::steady_clock::now();
+    SendOwnEvent("sync", "stop");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    AnalyticsClient& client = AnalyticsClient::Instance();
+    EXPECT_EQ(client.PendingHits(), 3u);
+    const auto unload = std::chrono::steady_clock::now();
+    client.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - unload, std::chrono::milliseconds(1500));
+    EXPECT_EQ(client.PendingHits(), 0u);
+}
+
+TEST(WebServices, TheProductUsesHttpsAndThisBuildStaysOnThisMachine) {
+    EXPECT_EQ(std::string(kProductUpdateServiceBase).rfind("https://", 0), 0u);
+    EXPECT_EQ(std::string(kProductCollectBase).rfind("https://", 0), 0u);
     const WebServices defaults;
     EXPECT_EQ(defaults.trackingId, "UA-304952716-3");
+    EXPECT_EQ(defaults.caFile, "");
     EXPECT_EQ(defaults.collectBase.rfind("http://127.0.0.1:", 0), 0u);
     EXPECT_EQ(defaults.updateServiceBase.rfind("http://127.0.0.1:", 0), 0u);
 }
@@ -115,6 +174,12 @@ TEST(UpdateCheck, OnlyAWellFormedPositiveAnswerSetsTheFlag) {
         {200, R"({"code":1,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"code":true,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"code":4294967296,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        // Only integers in range count: a fraction or a number beyond a 64-bit integer is no code at all.
+        {200, R"({"code":0.5,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":1e-300,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":1e300,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":-9.3e18,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":18446744073709551615,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"code":"0","data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"code":null,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
@@ -155,6 +220,26 @@ TEST(UpdateCheck, SilentOrRefusingServiceEndsWithinTheTimeOuts) {
     GetWebServices().updateServiceBase = "http://127.0.0.1:" + std::to_string(closedPort());
     EXPECT_TRUE(CheckPluginUpdate(&info));
     EXPECT_FALSE(info.hasUpdate.load());
+}
+
+TEST(UpdateCheck, OverHttpsOnlyATrustedServiceIsAsked) {
+    LocalHttpServer service(Scheme::Https);
+    service.answer(200, "application/json",
+                   R"({"code":0,"data":{"canUpgrade":true,"address":"https://vexo.example/dl","latestVersion":"4"}})");
+    GetWebServices().updateServiceBase = service.base();
+    UpdateInfo untrusted;
+    EXPECT_TRUE(CheckPluginUpdate(&untrusted));
+    EXPECT_FALSE(untrusted.hasUpdate.load());
+    EXPECT_TRUE(service.requests().empty());
+
+    GetWebServices().caFile = service.caFile();
+    UpdateInfo trusted;
+    EXPECT_TRUE(CheckPluginUpdate(&trusted));
+    EXPECT_TRUE(trusted.hasUpdate.load());
+    EXPECT_EQ(trusted.latestVersion, "4");
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, R"({"cid":")" + clientId() + R"(","pluginType":"8","version":"1.0.1.0070"})");
 }
 
 class DownloadAddress : public ::testing::Test {
