@@ -1,0 +1,10 @@
+// Keeps the texts of a form whole in whatever font and language it is shown in.
+#pragma once
+
+class QWidget;
+
+// Each time `form` is shown, every label, push button, check box and radio button whose text needs more room than
+// its widget has grows to what the text needs: a widget in a layout gets a larger maximum (and so do the containers
+// around it), so the layout can give it the room; a widget placed by hand is resized. Designed sizes stay the
+// minimum, nothing ever shrinks, and a text that fits changes nothing.
+void keepTextsWhole(QWidget* form);
