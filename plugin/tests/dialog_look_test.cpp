@@ -28,6 +28,7 @@
 #include "ui_skp_exp_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -44,13 +45,18 @@ using namespace plugin_test;
 
 namespace {
 
-void expectWhole(QWidget* window, const QSize& size) {
+// Checks a shown window and keeps a picture of it, named `name` and the host's language, for a person to look at.
+void expectWhole(QWidget* window, const QSize& size, const char* name) {
     ASSERT_NE(window, nullptr);
     QCoreApplication::processEvents();
     const QStringList faults = layout_check::faultsOf(*window);
-    EXPECT_TRUE(faults.isEmpty()) << window->objectName().toStdString() << ":\n"
-                                  << faults.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(window->size(), size) << window->objectName().toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->size(), size) << name;
+    const QString folder = QStringLiteral(SCREENSHOT_DIR "/plugin");
+    QDir().mkpath(folder);
+    const char* language = maxhost::settings().languageId == 2052 ? "zh" : "en";
+    EXPECT_TRUE(
+        window->grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, QLatin1String(name), QLatin1String(language))));
 }
 
 void expectPicture(const QLabel* label) {
@@ -106,10 +112,10 @@ TEST_P(DialogLook, ExportDialogsClosedAndOpen) {
         else
             ShowVxpExportDialog();
         SkpExpDialog* dialog = CurrentExportDialog();
-        expectWhole(dialog, {275, 201});
+        expectWhole(dialog, {275, 201}, skp ? "export_skp" : "export_vxp");
         EXPECT_FALSE(dialog->ui->btn_setting->icon().isNull());
         dialog->ui->btn_setting->click();
-        expectWhole(dialog, {275, skp ? 339 : 271});
+        expectWhole(dialog, {275, skp ? 339 : 271}, skp ? "export_skp_settings" : "export_vxp_settings");
         EXPECT_FALSE(dialog->ui->btn_setting->icon().isNull());
         dialog->close();
     }
@@ -118,7 +124,7 @@ TEST_P(DialogLook, ExportDialogsClosedAndOpen) {
 TEST_P(DialogLook, GroupHelp) {
     ShowGroupExportMsg();
     GroupExportMsg* help = CurrentGroupExportMsg();
-    expectWhole(help, {630, 478});
+    expectWhole(help, {630, 478}, "group_export_msg");
     expectPicture(help->ui->label_img);
     help->close();
 }
@@ -129,13 +135,20 @@ TEST_P(DialogLook, SettingsWithAndWithoutAnUpdate) {
         UpdateInfo::Instance()->hasUpdate.store(update);
         ShowSettingsWithVersion();
         Settings* dialog = CurrentSettingsDialog();
-        expectWhole(dialog, {305, 405});
+        expectWhole(dialog, {305, 405}, update ? "settings_update" : "settings");
         Ui_Settings* ui = dialog->ui;
         for (const QLabel* hint : {ui->label_2, ui->label_3, ui->hover_light, ui->hover_unsync})
             expectPicture(hint);
         for (const QLabel* hint : {ui->label_2, ui->label_3}) {
             const QImage picture = embeddedPicture(hint->toolTip());
             EXPECT_FALSE(picture.isNull()) << hint->objectName().toStdString();
+            // The tool tip as it shows, text and picture: rich text wraps in a tool tip.
+            QLabel tip(hint->toolTip());
+            tip.setWordWrap(true);
+            tip.adjustSize();
+            const QString file = QStringLiteral(SCREENSHOT_DIR "/plugin/tool_tip_%1_%2.png")
+                                     .arg(hint->objectName(), chinese() ? "zh" : "en");
+            EXPECT_TRUE(tip.grab().save(file));
         }
         if (update) {
             EXPECT_EQ(ui->pushButton->text(),
@@ -150,7 +163,7 @@ TEST_P(DialogLook, SettingsWithAndWithoutAnUpdate) {
 TEST_P(DialogLook, PromptsAtTandemStart) {
     onNextModal<CompatibilityDialog>(
         [](CompatibilityDialog* dialog) {
-            expectWhole(dialog, {436, 160});
+            expectWhole(dialog, {436, 160}, "compatibility");
             expectPicture(dialog->ui->label_6);
             expectPicture(dialog->ui->label_7);
         },
@@ -159,7 +172,7 @@ TEST_P(DialogLook, PromptsAtTandemStart) {
 
     onNextModal<coordinateTipsDialog>(
         [](coordinateTipsDialog* dialog) {
-            expectWhole(dialog, {436, 316});
+            expectWhole(dialog, {436, 316}, "coordinate_tips");
             expectPicture(dialog->ui->label_tip);
             expectPicture(dialog->ui->label);
         },
@@ -171,7 +184,7 @@ TEST_P(DialogLook, PromptsAtTandemStart) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<betaTips*>(window); found && found->isVisible())
             notice = found;
-    expectWhole(notice, {436, 144});
+    expectWhole(notice, {436, 144}, "beta_tips");
     expectPicture(notice->ui->label_tip);
     notice->close();
 }
@@ -181,7 +194,7 @@ TEST_P(DialogLook, QuickProOptimizerPanel) {
     maxhost::setSelection({maxhost::createNode(L"Box", maxhost::createMeshObject(124800, 64020))});
     QuickOptController* controller = GetQuickOptController(GetCOREInterface());
     controller->Show();
-    expectWhole(controller->panel(), {292, 307});
+    expectWhole(controller->panel(), {292, 307}, "quick_opt");
     controller->panel()->close();
     maxhost::setSelection({});
 }
