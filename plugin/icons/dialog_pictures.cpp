@@ -327,8 +327,8 @@ bool paintAll(const QString& lightFolder, const QString& darkFolder) {
         {light("coor_en.png"), coordinatePicture(false)},
         {light("coor_cn.png"), coordinatePicture(true)},
         // Sized so that the help window keeps its size with its footnote whole.
-        {dark("label_Group_Msg_one_en.png"), groupPicture(false, {588, 330})},
-        {dark("label_Group_Msg_one_cn.png"), groupPicture(true, {588, 330})},
+        {dark("label_Group_Msg_one_en.png"), groupPicture(false, {590, 355})},
+        {dark("label_Group_Msg_one_cn.png"), groupPicture(true, {590, 355})},
     };
     for (const auto& picture : pictures)
         if (!save(picture.image, picture.file))
