@@ -63,13 +63,12 @@ int depth(const QWidget* widget) {
 }
 
 void fit(QWidget* form) {
-    QList<QWidget*> widgets;
-    for (QWidget* widget : form->findChildren<QWidget*>())
-        if (!widget->isWindow() && !qobject_cast<QComboBox*>(widget->parentWidget()))
-            widgets << widget;
-
+    // The containers between a grown widget and the form, which may have to make room for it.
+    QList<QWidget*> containers;
     bool grown = false;
-    for (QWidget* widget : widgets) {
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+        if (widget->isWindow() || qobject_cast<QComboBox*>(widget->parentWidget()))
+            continue;
         const QSize grow = shortfall(*widget).expandedTo(QSize(0, 0));
         if (grow.isNull())
             continue;
@@ -77,14 +76,17 @@ void fit(QWidget* form) {
         widget->setMaximumSize(widget->maximumSize().expandedTo(widget->size() + grow));
         if (!placedByLayout(*widget))
             widget->resize(widget->size() + grow);
+        for (QWidget* c = widget->parentWidget(); c && c != form; c = c->parentWidget())
+            if (!containers.contains(c))
+                containers << c;
     }
     if (!grown)
         return;
 
-    // Containers, innermost first, make room for what their layouts now need; the form keeps its own size.
-    std::stable_sort(widgets.begin(), widgets.end(),
+    // Innermost first, each container makes room for what its layout now needs; the form keeps its own size.
+    std::stable_sort(containers.begin(), containers.end(),
                      [](const QWidget* a, const QWidget* b) { return depth(a) > depth(b); });
-    for (QWidget* container : widgets) {
+    for (QWidget* container : containers) {
         QLayout* layout = container->layout();
         if (!layout)
             continue;
