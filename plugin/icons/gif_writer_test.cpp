@@ -2,7 +2,7 @@
 #include "gif_writer.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
@@ -91,9 +91,9 @@ TEST(GifWriter, NothingForNoFramesOrFramesOfDifferentSizes) {
 
 } // namespace
 
+// Qt finds its GIF reader among its plug-ins; reading images needs no window system.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
