@@ -103,7 +103,8 @@ private slots:
         QFETCH(QStringList, shownBoxes);
 
         // Only the expanded icon exists, so the button's icon tells which of the two is in use.
-        SkpExpDialog dialog(static_cast<DiologType>(type), sample("Light/vexoassets/arrow_up.png"), u"/nonexistent/arrow_down.png");
+        SkpExpDialog dialog(static_cast<DiologType>(type), sample("Light/vexoassets/arrow_up.png"),
+                            u"/nonexistent/arrow_down.png");
         QCOMPARE(dialog.size(), QSize(275, 201));
         QVERIFY(dialog.ui->btn_setting->icon().isNull());
 
