@@ -1,10 +1,12 @@
 #include "compatibility_dialog.h"
 
+#include "form_fit.h"
 #include "hint_tool_tip.h"
 #include "ui_compatibility_dialog.h"
 
 CompatibilityDialog::CompatibilityDialog(QWidget* parent) : QDialog(parent), ui(new Ui_CompatibilityDialog) {
     ui->setupUi(this);
+    keepTextsWhole(this);
 
     // OK: the answer first, then close (a reject), then accept, so a modal run still ends Accepted.
     connect(ui->btn_ok, &QPushButton::clicked, ui->btn_ok, [this] { emitSolutionOption(); });

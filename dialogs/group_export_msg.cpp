@@ -1,11 +1,13 @@
 #include "group_export_msg.h"
 
+#include "form_fit.h"
 #include "ui_group_export_msg.h"
 
 #include <QPixmap>
 
 GroupExportMsg::GroupExportMsg(std::u16string imagePath, QWidget* parent) : QDialog(parent), ui(new Ui_GroupExportMsg) {
     ui->setupUi(this);
+    keepTextsWhole(this);
     ui->label_img->setPixmap(QPixmap(QString::fromStdU16String(imagePath)));
 }
 

@@ -1,9 +1,11 @@
 #include "progress_bar.h"
 
+#include "form_fit.h"
 #include "ui_progress_bar.h"
 
 ProgressBar::ProgressBar(QWidget* parent) : QDialog(parent), ui(new Ui_ProgressBar) {
     ui->setupUi(this);
+    keepTextsWhole(this);
     cancelled = false;
 }
 

@@ -1,9 +1,11 @@
 #include "quick_opt.h"
 
+#include "form_fit.h"
 #include "ui_quick_opt.h"
 
 QuickOpt::QuickOpt(QWidget* parent) : QDialog(parent), ui(new Ui_QuickOpt) {
     ui->setupUi(this);
+    keepTextsWhole(this);
     addMode = true;
 }
 

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "form_fit.h"
 #include "hint_tool_tip.h"
 #include "ui_settings.h"
 
@@ -10,6 +11,7 @@ static_assert(
 
 Settings::Settings(QWidget* parent) : QDialog(parent), ui(new Ui_Settings) {
     ui->setupUi(this);
+    keepTextsWhole(this);
 
     connect(ui->pushButton, &QPushButton::clicked, this, &Settings::updateClicked);
     // Made after the form's accepted-to-accept connection, so the dialog is already accepted when the choices go out.

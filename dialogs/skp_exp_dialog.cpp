@@ -1,5 +1,6 @@
 #include "skp_exp_dialog.h"
 
+#include "form_fit.h"
 #include "ui_skp_exp_dialog.h"
 
 #include <QEvent>
@@ -27,6 +28,7 @@ SkpExpDialog::SkpExpDialog(DiologType type, std::u16string expandedIcon, std::u1
     : QDialog(parent), ui(new Ui_SkpExp_dialog), browseDir("C:\\"), saveDir("C:\\"), extraDir("C:\\"),
       expandedIcon(std::move(expandedIcon)), collapsedIcon(std::move(collapsedIcon)), dialogType(type) {
     ui->setupUi(this);
+    keepTextsWhole(this);
 
     ui->cbox_select_only->setEnabled(true);
     mode = 0;

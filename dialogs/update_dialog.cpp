@@ -1,5 +1,6 @@
 #include "update_dialog.h"
 
+#include "form_fit.h"
 #include "ui_update_dialog.h"
 
 #include <QDesktopServices>
@@ -21,6 +22,7 @@ void openWebLink(const QString& link) {
 UpdateDialog::UpdateDialog(const QString& imagePath, const QString& whatsNewHtml, QWidget* parent)
     : QDialog(parent), ui(new Ui_UpdateDialog) {
     ui->setupUi(this);
+    keepTextsWhole(this);
 
     // Links are opened here, not by the label, which would hand any scheme to the desktop.
     ui->label_whatnew->setOpenExternalLinks(false);

@@ -49,7 +49,7 @@ public:
 };
 
 std::u16string sample(const char* file) {
-    return (QStringLiteral(VXR_QT_SAMPLES "/") + QLatin1String(file)).toStdU16String();
+    return (QStringLiteral(VXR_QT_PICTURES "/") + QLatin1String(file)).toStdU16String();
 }
 
 } // namespace
@@ -103,7 +103,8 @@ private slots:
         QFETCH(QStringList, shownBoxes);
 
         // Only the expanded icon exists, so the button's icon tells which of the two is in use.
-        SkpExpDialog dialog(static_cast<DiologType>(type), sample("arrow_up.png"), u"/nonexistent/arrow_down.png");
+        SkpExpDialog dialog(static_cast<DiologType>(type), sample("Light/vexoassets/arrow_up.png"),
+                            u"/nonexistent/arrow_down.png");
         QCOMPARE(dialog.size(), QSize(275, 201));
         QVERIFY(dialog.ui->btn_setting->icon().isNull());
 
@@ -313,7 +314,7 @@ private slots:
     }
 
     void groupHelpShowsPictureAndClosesOnOk() {
-        GroupExportMsg help(sample("group_example.png"));
+        GroupExportMsg help(sample("Dark/vexoassets/label_Group_Msg_one_en.png"));
         QVERIFY(!help.ui->label_img->pixmap(Qt::ReturnByValue).isNull());
         help.showMyself();
         QVERIFY(QTest::qWaitForWindowExposed(&help));

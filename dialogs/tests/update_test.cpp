@@ -59,7 +59,7 @@ private slots:
     void backgroundIsScaledOrEmpty_data() {
         QTest::addColumn<QString>("picture");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("sample picture") << VXR_QT_SAMPLES "/update_bk.png" << true;
+        QTest::newRow("picture") << VXR_QT_PICTURES "/Light/vexoassets/coor_en.png" << true;
         QTest::newRow("missing picture") << "/nonexistent/update_bk.png" << false;
     }
     void backgroundIsScaledOrEmpty() {

@@ -3,6 +3,7 @@
 // action is "stay" (keep the window), "close" (close it) or the path of a PNG to save a screenshot into before
 // closing.
 
+#include "layout_check.h"
 #include "main_window.h"
 #include "ui_main_window.h"
 #include "wait_pane.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         report("movieFrames", movie != nullptr ? movie->frameCount() : -1);
         report("movieRunning", movie != nullptr && movie->state() == QMovie::Running);
         report("picture", movie != nullptr && !movie->currentPixmap().isNull());
+        report("layoutFaults", layout_check::faultsOf(window).join(QStringLiteral(" | ")));
         const bool stay = action == QLatin1String("stay");
         if (!stay && action != QLatin1String("close"))
             report("saved", window.grab().save(action, "PNG"));

@@ -271,6 +271,7 @@ TEST_P(WaitPaneWindow, ShowsItsTextsAndPictureAndEndsWhenClosed) {
     EXPECT_EQ(reported(out, "quitOnClose"), "1");
     EXPECT_EQ(reported(out, "width") + "x" + reported(out, "height"), "300x145");
     EXPECT_EQ(reported(out, "rightToLeft"), "0");
+    EXPECT_EQ(reported(out, "layoutFaults"), "");
     EXPECT_EQ(reported(out, "movieValid"), c.animated ? "1" : "0");
     EXPECT_EQ(reported(out, "picture"), c.animated ? "1" : "0");
     if (c.animated) {

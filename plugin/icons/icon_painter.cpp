@@ -1,5 +1,8 @@
-// icon_painter <ui folder>: draws the plug-in's toolbar icons and the update badge of the settings icon for both
-// colour themes into <ui folder>/Icons/Icons/{Light,Dark}/vexoassets/.
+// icon_painter <ui folder>: draws every picture the plug-in loads from the host's UI folder: the toolbar icons and
+// the update badge of the settings icon for both colour themes into <ui folder>/Icons/Icons/{Light,Dark}/vexoassets/,
+// and the pictures of its dialogs and the loading animation beside them.
+#include "dialog_pictures.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -219,9 +222,12 @@ int main(int argc, char** argv) {
         {"ic_setting.png", setting},
         {"ic_setting_update.png", settingUpdate},
     };
+    const auto assetFolder = [&](const char* theme) {
+        return QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Icons/Icons/") + QString::fromLatin1(theme) +
+               QStringLiteral("/vexoassets");
+    };
     for (const auto& theme : themes) {
-        const QString folder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Icons/Icons/") +
-                               QString::fromLatin1(theme.theme) + QStringLiteral("/vexoassets");
+        const QString folder = assetFolder(theme.theme);
         if (!QDir().mkpath(folder)) {
             std::fprintf(stderr, "icon_painter: cannot create %s\n", folder.toLocal8Bit().constData());
             return 1;
@@ -233,5 +239,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    return 0;
+    return dialog_pictures::paintAll(assetFolder("Light"), assetFolder("Dark")) ? 0 : 1;
 }

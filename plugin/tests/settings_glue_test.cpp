@@ -153,7 +153,7 @@ TEST_F(SettingsGlue, OkAfterTandemStartedMeanwhileStoresNothing) {
 
 TEST_F(SettingsGlue, UpdateHintShowsAndOkRemovesTheBadgeForGood) {
     const std::string assets = useScratchIconFolder();
-    std::filesystem::copy_file(assets + "ic_setting_update.png", assets + "update.png");
+    ASSERT_TRUE(std::filesystem::exists(assets + "update.png"));
     QAction* settings = settingsToolbarAction();
     ASSERT_NE(settings, nullptr);
     Ui_Settings* ui = show();

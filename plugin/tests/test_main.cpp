@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     static int appArgc = argc;
     // Kept for the whole process, as the host keeps its application object.
     new QApplication(appArgc, argv);
+    maxhost::useInterfaceFont();
 
     std::filesystem::create_directories(VEXO_TEST_SCRATCH);
     std::string scratch = std::string(VEXO_TEST_SCRATCH) + "/plugin-unit-XXXXXX";

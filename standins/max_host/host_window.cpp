@@ -3,8 +3,11 @@
 #include "action_table.h"
 #include "menu_manager.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
 
 namespace {
 
@@ -24,6 +27,23 @@ HostWindow::HostWindow(const QString& sceneDescription) {
     view->setStyleSheet(QStringLiteral("background:#3c3c3c;color:#d8d8d8;font-size:15px;"));
     setCentralWidget(view);
     resize(1260, 440);
+}
+
+bool HostWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // Toolbars added or changed by a plug-in ask the window for a new layout.
+    if (event->type() == QEvent::LayoutRequest)
+        fitToolBars();
+    return handled;
+}
+
+void HostWindow::fitToolBars() {
+    int need = 0;
+    for (QToolBar* bar : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (bar->isVisibleTo(this) && toolBarArea(bar) == Qt::TopToolBarArea)
+            need += bar->sizeHint().width() + style()->pixelMetric(QStyle::PM_ToolBarSeparatorExtent);
+    if (need > width())
+        resize(need, height());
 }
 
 void HostWindow::showMenuBar(IMenu* mainBar) {

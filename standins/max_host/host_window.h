@@ -17,6 +17,11 @@ public:
     // run an action become entries (the action id in the entry's data); items with neither are left out.
     void showMenuBar(IMenu* mainBar);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void fillMenu(QMenu* menu, IMenu* source);
+    // Widens the window until every toolbar shows all its buttons, none hidden behind the extension button.
+    void fitToolBars();
 };

@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
 
     g_argc = argc;
     g_application = new QApplication(g_argc, argv);
+    maxhost::useInterfaceFont();
     if (!options.logFile.empty() && !maxhost::setLogFile(options.logFile)) {
         std::fprintf(stderr, "max_host: cannot write the log %s\n", options.logFile.c_str());
         return 1;

@@ -13,12 +13,17 @@
 
 namespace {
 
-QString buttonState(QAction* action) {
+QString buttonState(QToolBar* bar, QAction* action) {
     QStringList state;
     state << (action->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
     if (action->isCheckable())
         state << (action->isChecked() ? QStringLiteral("checked") : QStringLiteral("checkable"));
-    state << (action->icon().availableSizes().isEmpty() ? QStringLiteral("no icon") : QStringLiteral("icon"));
+    // An icon whose picture file is missing draws nothing.
+    state << (action->icon().pixmap(bar->iconSize()).isNull() ? QStringLiteral("no icon") : QStringLiteral("icon"));
+    // A button that does not fit the toolbar goes behind its extension button.
+    const QWidget* button = bar->widgetForAction(action);
+    if (bar->isVisible() && (!button || !button->isVisible()))
+        state << QStringLiteral("hidden");
     return state.join(QStringLiteral(", "));
 }
 
@@ -36,6 +41,8 @@ void describeMenu(QMenu* menu, int depth, QString& out) {
 } // namespace
 
 QString describeUi(QMainWindow* window) {
+    // A window that has just grown lays out its toolbars once the events have run.
+    QApplication::processEvents();
     QString out;
     QStringList titles;
     for (QAction* action : window->menuBar()->actions())
@@ -51,7 +58,7 @@ QString describeUi(QMainWindow* window) {
                    .arg(bar->iconSize().height())
                    .arg(bar->actions().size());
         for (QAction* action : bar->actions())
-            out += QStringLiteral("  %1  [%2]\n").arg(action->text(), buttonState(action));
+            out += QStringLiteral("  %1  [%2]\n").arg(action->text(), buttonState(bar, action));
     }
     return out;
 }

@@ -35,6 +35,9 @@ struct HostSettings {
 MAXSDK_API HostSettings& settings();
 
 MAXSDK_API void setMainWindow(QMainWindow* window);
+// The host's interface font: 3ds Max on Windows runs Qt with the system's default GUI font of 8 points, the size
+// the plug-in's forms were drawn at. Sets the application font to that size; call once the application exists.
+MAXSDK_API void useInterfaceFont();
 MAXSDK_API void setScene(std::shared_ptr<const standin::Scene> scene);
 
 // Takes a plug-in class: its action tables become known to the action manager, and a scene exporter class takes

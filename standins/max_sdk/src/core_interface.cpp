@@ -7,6 +7,8 @@
 #include "menus.h"
 #include "scene_export.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QMainWindow>
 
 #include <cwctype>
@@ -134,6 +136,12 @@ HostSettings& settings() {
 
 void setMainWindow(QMainWindow* window) {
     hostState().mainWindow = window;
+}
+
+void useInterfaceFont() {
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    QApplication::setFont(font);
 }
 
 void setScene(std::shared_ptr<const standin::Scene> scene) {
