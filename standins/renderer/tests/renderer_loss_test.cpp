@@ -273,10 +273,12 @@ TEST_F(RendererLossTest, SyncConnectWaitsWhileTheRendererLives) {
         startRenderer({"reply 11 wait 600000"});
         ASSERT_TRUE(readPortMemory());
         std::vector<int> held;
+        bool holding = false;
         Clock::time_point killedAt;
         Later killer(std::chrono::milliseconds(1000), [&] {
             if (socketOutlivesIt)
                 held = holdSocketsOf(rendererPid);
+            holding = !held.empty();
             ::kill(rendererPid, SIGKILL);
             killedAt = Clock::now();
         });
@@ -289,7 +291,7 @@ TEST_F(RendererLossTest, SyncConnectWaitsWhileTheRendererLives) {
         const auto failedAt = Clock::now();
         killer.cancel();
         rescue.cancel();
-        if (socketOutlivesIt && held.empty()) {
+        if (socketOutlivesIt && !holding) {
             std::printf("skipped: this system does not let a process take another's sockets\n");
         } else {
             const double spent = secondsBetween(killedAt, failedAt);
