@@ -332,21 +332,45 @@ TEST_F(SceneTransferTest, ARendererClosingMidPassEndsTheSendQuietly) {
     }
 }
 
-// A mapping name left behind by a process that died mid-pass does not block the next transfer.
+// A mapping name that another holds (a process that still runs, or one that died mid-pass) does not block the next
+// transfer, and a dead creator's mapping is gone with the transfer.
 TEST_F(SceneTransferTest, AStaleMappingNameIsReplaced) {
     install("inst", "2.3");
     startRenderer();
     ASSERT_TRUE(readPortMemory());
     oneTriangleScene();
-    platform::SharedMemory stale;
-    ASSERT_EQ(stale.create(sceneMappingName, 8), platform::SharedMemoryStatus::Ok);
-    ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
-    VexoSendRaw(h);
-    DisConnect(h);
-    ASSERT_TRUE(waitForLog("transfer-end"));
-    EXPECT_EQ(logged("transfer-end"), std::vector<std::string>{"transfer-end materials=1 instances=1 meshes=1 "
-                                                               "triangles=1"});
-    EXPECT_TRUE(logged("transfer-error").empty());
+    const std::string object = std::string("/dev/shm/") + sceneMappingName;
+    size_t transfers = 0;
+    for (const bool creatorKilled : {false, true}) {
+        SCOPED_TRACE(creatorKilled ? "its creator died" : "held in this process");
+        platform::SharedMemory held;
+        if (creatorKilled) {
+            // A host that died in the middle of a pass: a large mapping, its owner file no longer locked.
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                platform::SharedMemory* mapping = new platform::SharedMemory();
+                ::_exit(mapping->create(sceneMappingName, 1 << 20) == platform::SharedMemoryStatus::Ok ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            ASSERT_EQ(std::filesystem::file_size(object), 1u << 20);
+        } else {
+            ASSERT_EQ(held.create(sceneMappingName, 8), platform::SharedMemoryStatus::Ok);
+        }
+        ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
+        VexoSendRaw(h);
+        DisConnect(h);
+        ++transfers;
+        ASSERT_TRUE(eventually([&] { return logged("transfer-end").size() == transfers; }));
+        EXPECT_EQ(logged("transfer-end").back(), "transfer-end materials=1 instances=1 meshes=1 triangles=1");
+        EXPECT_TRUE(logged("transfer-error").empty());
+        if (creatorKilled) {
+            EXPECT_FALSE(std::filesystem::exists(object));
+            EXPECT_FALSE(std::filesystem::exists(object + ".owner"));
+        }
+    }
 }
 
 // Run only by the test below, inside a private user and mount namespace: there it puts a 64 KiB /dev/shm in place,
