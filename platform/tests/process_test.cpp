@@ -195,11 +195,18 @@ TEST_F(ProcessTest, ChildInheritsNoDescriptor) {
         SCOPED_TRACE(detached ? "detached" : "waited for");
         const pid_t pid = startProcess(sleep_.string(), {"30"}, "", detached);
         ASSERT_GT(pid, 0);
+        // Looked at until the program's loader has closed the libraries it opens while it starts.
         const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        const std::map<int, std::string> expected = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
         std::map<int, std::string> seen;
-        for (const auto& entry : fs::directory_iterator(fds))
-            seen[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path()).string();
-        EXPECT_EQ(seen, (std::map<int, std::string>{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}}));
+        eventually([&] {
+            seen.clear();
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(fds, error))
+                seen[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path(), error).string();
+            return seen == expected;
+        });
+        EXPECT_EQ(seen, expected);
         kill(pid, SIGKILL);
         if (!detached)
             waitProcess(pid);
