@@ -5,6 +5,7 @@
 #include "utilities.h"
 
 #include "platform/console.h"
+#include "platform/path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -41,6 +43,21 @@ size_t lastSeparator(const std::u16string& text) {
     if (slash == std::u16string::npos)
         return backslash;
     return std::max(backslash, slash);
+}
+
+// A relative folder taken against the working folder of this moment: the launch changes into the folder, so
+// validation and launch must both see the same absolute one.
+std::u16string absoluteFolder(const std::u16string& path) {
+    if (path.empty() || platform::isPathSeparator(path.front()))
+        return path;
+    std::error_code error;
+    const std::string workingFolder = std::filesystem::current_path(error).string();
+    if (error || workingFolder.empty())
+        return path;
+    std::u16string folder = utf8ToWide(workingFolder);
+    if (!platform::isPathSeparator(folder.back()))
+        folder += u'/';
+    return folder + path;
 }
 
 bool isBlank(char16_t c) {
@@ -77,7 +94,8 @@ std::u16string findInstallDir() {
 }
 
 bool setRenderPath(const std::u16string& path) {
-    installDir = isValidInstallDir(path) ? path : findInstallDir();
+    const std::u16string folder = absoluteFolder(path);
+    installDir = isValidInstallDir(folder) ? folder : findInstallDir();
     return !installDir.empty();
 }
 

@@ -31,7 +31,8 @@ std::u16string readDisplayIcon(platform::RegistryHive root);
 // The registry's install folder: the current user's entry, else the local machine's, else empty. Not validated.
 std::u16string findInstallDir();
 
-// Uses `path` when it is an installation, else the registry's folder. True when an install folder is known.
+// Uses `path` when it is an installation, else the registry's folder. A relative path is made absolute against the
+// working folder first, and kept so. True when an install folder is known.
 bool setRenderPath(const std::u16string& path);
 
 // "InstallerVersion" of section "Version" in the folder's config.ini, or empty.

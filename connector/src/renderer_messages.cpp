@@ -46,8 +46,10 @@ ConnectRet SceneContext::syncConnect(uint16_t port, SocketCommand command) {
         return ConnectFailed;
     client.sendUInt32(static_cast<uint32_t>(command)) && client.sendString(modelFilePath) &&
         (command != SocketCommand::ProcessedSyncConnect || client.sendString(proxyParentArgument));
+    // The renderer may be asking its user whether to take the model: its answer is awaited while it lives.
     uint32_t reply = 0;
-    const ConnectRet result = client.receiveUInt32(reply) ? connectResultOf(reply) : ConnectFailed;
+    const ConnectRet result =
+        client.receiveUInt32(reply, Patience::RendererLife) ? connectResultOf(reply) : ConnectFailed;
     if (result == ConnectAccepted)
         connected = true;
     else
@@ -125,7 +127,7 @@ int32_t querySendModelType(SceneContext& context, const std::u16string& name) {
     int32_t reply = -1;
     uint32_t received = 0;
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::SendModelType)) && client.sendString(name) &&
-        client.receiveUInt32(received))
+        client.receiveUInt32(received, Patience::Query))
         reply = static_cast<int32_t>(received);
     context.sendModelType = reply < 0 ? 0 : reply;
     client.close();
@@ -138,7 +140,7 @@ std::optional<std::u16string> queryMetaData(const SceneContext& context) {
     auto& client = SocketClient::instance();
     std::u16string text;
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::MetaData)) && client.sendString(context.modelFilePath))
-        text = client.receiveText();
+        text = client.receiveText(Patience::Query);
     client.close();
     return text;
 }

@@ -9,12 +9,16 @@
 #include "text_conversion.h"
 #include "vexo_sync.h"
 
+#include "platform/console.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 #if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "values are sent straight from memory, which must be little-endian"
@@ -147,14 +151,22 @@ void TransferChannel::receive() {
 uint8_t* SceneDataMapping::create(uint64_t size) {
     auto status = memory_.create(sceneMappingName, size);
     if (status == platform::SharedMemoryStatus::AlreadyExists) {
-        // Left by a pass whose process died: the name outlives its creator until it is removed. A renderer that
-        // still has the old one open keeps it; the next pass opens the new one by name.
+        // Held by a creator that still runs (a pass of a creator that died was removed by the create itself), or
+        // made by someone who keeps no owner file: the name is taken over. A renderer that still has the old one
+        // open keeps it; the next pass opens the new one by name.
         platform::SharedMemory::unlink(sceneMappingName);
         status = memory_.create(sceneMappingName, size);
     }
-    if (status != platform::SharedMemoryStatus::Ok)
+    auto* view = status == platform::SharedMemoryStatus::Ok
+                     ? static_cast<uint8_t*>(memory_.map(platform::SharedMemoryAccess::ReadWrite, size))
+                     : nullptr;
+    if (!view) {
+        platform::consoleWriteLine(platform::ConsoleStream::Error,
+                                   "Scene data mapping of " + std::to_string(size) + " bytes could not be made: " +
+                                       std::generic_category().message(memory_.lastError()));
+        memory_.close();
         return nullptr;
-    auto* view = static_cast<uint8_t*>(memory_.map(platform::SharedMemoryAccess::ReadWrite, size));
+    }
     // Every page is written by some block of the pass; making them present at once is far cheaper than a fault
     // per page on first write.
     memory_.prefault();
@@ -274,8 +286,14 @@ void VexoSync::transferPass(SceneContext& context, const Model& model, bool newe
     }
     SceneDataMapping mapping;
     uint8_t* view = mapping.create(size);
-    if (!view)
+    if (!view) {
+        // The renderer took the sync connect and waits for a model that will not come: the connection ends as
+        // after a failed send, and the rest of the send goes nowhere.
+        auto& client = SocketClient::instance();
+        if (client.isOpen())
+            client.abandon();
         return;
+    }
     try {
         if (newer)
             transferProtocol(context, model, texts, view);

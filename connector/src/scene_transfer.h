@@ -51,8 +51,9 @@ private:
 // The scene data mapping of one pass, removed when this object goes.
 class SceneDataMapping {
 public:
-    // Creates the mapping with exactly `size` bytes and maps it. A name left by a pass that never ended (its
-    // process died) is removed and the mapping made once more. Null when no view of that size could be made.
+    // Creates the mapping with exactly `size` bytes and maps it. A name that is still taken is removed and the
+    // mapping made once more. Null, with a line on standard error giving the size and the reason, when no view of
+    // that size could be made.
     uint8_t* create(uint64_t size);
 
 private:

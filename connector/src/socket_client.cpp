@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -22,21 +23,18 @@
 namespace vexo {
 namespace {
 
-// Completes a connect that a signal interrupted: the attempt goes on in the background.
-bool finishInterruptedConnect(int fd) {
-    pollfd entry{fd, POLLOUT, 0};
-    int result;
-    do {
-        result = ::poll(&entry, 1, -1);
-    } while (result < 0 && errno == EINTR);
-    if (result <= 0)
-        return false;
-    int error = 0;
-    socklen_t length = sizeof error;
-    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+using Clock = std::chrono::steady_clock;
+
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
 }
 
 } // namespace
+
+SocketTiming& socketTiming() {
+    static SocketTiming timing;
+    return timing;
+}
 
 SocketClient& SocketClient::instance() {
     static SocketClient client;
@@ -55,15 +53,20 @@ bool SocketClient::connect(uint16_t port) {
     if (::inet_pton(AF_INET, host, &address.sin_addr) != 1)
         return false;
     // Close-on-exec: a renderer that we launch must not inherit the socket and keep the connection alive.
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    // Non-blocking: every wait is a poll that also watches whether the renderer is still there.
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     bool ok = socket_ >= 0;
     if (ok) {
         // Every message is small and waits for the next part or a reply: without this each exchange would sit out
         // the peer's delayed acknowledgement.
         const int on = 1;
         ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            ok = errno == EINTR && finishInterruptedConnect(socket_);
+        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            ok = (errno == EINPROGRESS || errno == EINTR) && awaitReady(POLLOUT, Patience::Exchange, Clock::now()) &&
+                 ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
     }
     if (!ok) {
         close();
@@ -71,27 +74,54 @@ bool SocketClient::connect(uint16_t port) {
         return false;
     }
     connected_ = true;
-    const timeval none{0, 0}; // no time-out: the renderer may take its time to answer
+    const timeval none{0, 0}; // no time-out of the system's own: the waits here decide
     ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
     ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
     return true;
+}
+
+bool SocketClient::awaitReady(short events, Patience patience, Clock::time_point progress) {
+    const SocketTiming& timing = socketTiming();
+    const auto limit = patience == Patience::Query ? timing.queryPatience : timing.exchangePatience;
+    while (true) {
+        auto wait = timing.wake;
+        if (patience != Patience::RendererLife) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(progress + limit - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            wait = std::min(wait, left);
+        }
+        pollfd entry{socket_, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(wait.count(), 1)));
+        if (ready > 0)
+            return true; // ready, or an error or hang-up that the next call reports
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready == 0 && !statusMappingExists())
+            return false;
+    }
 }
 
 bool SocketClient::sendRaw(const void* data, size_t size) {
     if (socket_ < 0)
         return false;
     const char* bytes = static_cast<const char*>(data);
+    auto progress = Clock::now();
     while (size > 0) {
         // MSG_NOSIGNAL: a renderer that went away gives an error here, not a SIGPIPE that ends the host.
         const ssize_t sent = ::send(socket_, bytes, size, MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes += sent;
+            size -= static_cast<size_t>(sent);
+            progress = Clock::now();
+            continue;
+        }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent <= 0) {
+        if (sent == 0 || !wouldBlock(errno) || !awaitReady(POLLOUT, Patience::Exchange, progress)) {
             fail();
             return false;
         }
-        bytes += sent;
-        size -= static_cast<size_t>(sent);
     }
     connected_ = true;
     return true;
@@ -112,38 +142,43 @@ bool SocketClient::sendString(const std::u16string& text) {
     return text.empty() || sendRaw(text.data(), text.size() * sizeof(char16_t));
 }
 
-bool SocketClient::receive(void* data, size_t size) {
+bool SocketClient::receive(void* data, size_t size, Patience patience) {
     if (socket_ < 0)
         return false;
     char* bytes = static_cast<char*>(data);
+    auto progress = Clock::now();
     while (size > 0) {
         const ssize_t got = ::recv(socket_, bytes, size, 0);
+        if (got > 0) {
+            bytes += got;
+            size -= static_cast<size_t>(got);
+            progress = Clock::now();
+            continue;
+        }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
+        if (got == 0 || !wouldBlock(errno) || !awaitReady(POLLIN, patience, progress)) {
             fail();
             return false;
         }
-        bytes += got;
-        size -= static_cast<size_t>(got);
     }
     return true;
 }
 
-bool SocketClient::receiveUInt32(uint32_t& value) {
-    return receive(&value, sizeof value);
+bool SocketClient::receiveUInt32(uint32_t& value, Patience patience) {
+    return receive(&value, sizeof value, patience);
 }
 
-std::u16string SocketClient::receiveText() {
+std::u16string SocketClient::receiveText(Patience patience) {
     uint32_t count = 0;
-    if (!receiveUInt32(count) || count == 0)
+    if (!receiveUInt32(count, patience) || count == 0)
         return {};
     if (count > maxTextBytes) {
         fail();
         return {};
     }
     std::string bytes(count, '\0');
-    if (!receive(bytes.data(), bytes.size()))
+    if (!receive(bytes.data(), bytes.size(), patience))
         return {};
     return utf8ToWide(bytes.c_str());
 }
@@ -158,6 +193,10 @@ void SocketClient::close() {
 void SocketClient::fail() {
     close();
     readPortMemory();
+}
+
+void SocketClient::abandon() {
+    fail();
 }
 
 } // namespace vexo

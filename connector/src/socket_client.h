@@ -2,6 +2,7 @@
 // little-endian 32-bit values, strings as a 32-bit count of UTF-16 units followed by the units.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,9 +28,31 @@ enum class SocketCommand : uint32_t {
     CameraAnimations = 18,
 };
 
-// Sends block until everything is sent and receives until everything asked for has arrived; there is no time-out.
-// A send or receive that fails closes the socket, so the next message starts on a fresh connection and the rest
-// of a broken message is skipped (every operation on a closed socket fails at once without a system call).
+// How long a wait on the renderer may last. Every wait wakes at least once per `wake` and fails as soon as the
+// renderer is gone (its status mapping absent, or its creator dead); short of that, a wait fails once its patience
+// passed without a byte moving. A test may shorten these; nothing else changes them.
+struct SocketTiming {
+    std::chrono::milliseconds wake{1000};
+    // Connects, sends, and the acknowledgements of a transfer: the renderer reads an array from the mapping in far
+    // less.
+    std::chrono::milliseconds exchangePatience{120000};
+    // The replies to the queries (messages 9 and 10).
+    std::chrono::milliseconds queryPatience{10000};
+};
+
+SocketTiming& socketTiming();
+
+// How long one receive waits for the renderer's answer.
+enum class Patience {
+    Exchange,     // socketTiming().exchangePatience
+    Query,        // socketTiming().queryPatience
+    RendererLife, // as long as the renderer lives: it may be asking its user
+};
+
+// Sends block until everything is sent and receives until everything asked for has arrived, within the limits of
+// `SocketTiming`. A send or receive that fails closes the socket, so the next message starts on a fresh connection
+// and the rest of a broken message is skipped (every operation on a closed socket fails at once without a system
+// call).
 class SocketClient {
 public:
     static SocketClient& instance();
@@ -45,14 +68,16 @@ public:
     bool sendString(const std::u16string& text);
     bool sendRaw(const void* data, size_t size);
 
-    // Receives exactly `size` bytes; fewer before the peer closes is a failure.
-    bool receive(void* data, size_t size);
-    bool receiveUInt32(uint32_t& value);
+    // Receives exactly `size` bytes; fewer before the peer closes or gives up is a failure.
+    bool receive(void* data, size_t size, Patience patience = Patience::Exchange);
+    bool receiveUInt32(uint32_t& value, Patience patience = Patience::Exchange);
     // A reply text: a 32-bit byte count, then that many UTF-8 bytes, read up to their first NUL. Empty when the
     // count is 0, above maxTextBytes (refused before anything is allocated), or the bytes do not all arrive.
-    std::u16string receiveText();
+    std::u16string receiveText(Patience patience = Patience::Query);
 
     void close();
+    // Ends a connection whose exchange cannot go on, as a failed send does: closed, not connected, port read again.
+    void abandon();
 
     bool isConnected() const { return connected_; }
     bool isOpen() const { return socket_ >= 0; }
@@ -68,6 +93,9 @@ private:
 
     // After a failed send or receive: closed, not connected, port read again.
     void fail();
+    // Waits until the socket is ready for `events`; false once the renderer is gone or the patience ran out since
+    // `progress`, the last time a byte moved.
+    bool awaitReady(short events, Patience patience, std::chrono::steady_clock::time_point progress);
 
     int socket_ = -1;
     bool connected_ = false;

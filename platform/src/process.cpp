@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -127,6 +128,46 @@ bool executableNameMatches(std::string_view target, std::string_view exeName) {
            base.substr(0, base.size() - kDeleted.size()) == exeName;
 }
 
+// Gives the child /dev/null as its standard streams and closes every other descriptor in it, whether or not it is
+// marked close-on-exec: a program we start holds none of our pipes, sockets, files or mappings.
+int isolateDescriptors(posix_spawn_file_actions_t* actions) {
+    int result = posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+    if (result == 0)
+        result = posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
+    if (result == 0)
+        result = posix_spawn_file_actions_adddup2(actions, 1, 2);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    if (result == 0)
+        result = posix_spawn_file_actions_addclosefrom_np(actions, 3);
+#else
+    // Closed one by one in the child; one that is closed here meanwhile is skipped there.
+    if (DIR* open = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(open)) {
+            if (result == 0 && isNumeric(entry->d_name) && std::atoi(entry->d_name) > 2)
+                result = posix_spawn_file_actions_addclose(actions, std::atoi(entry->d_name));
+        }
+        ::closedir(open);
+    }
+#endif
+    return result;
+}
+
+// Reaps a detached child the moment it ends, on a thread of its own, so that it never stays behind as a zombie.
+// The thread touches nothing but the id, and so may still be waiting while the process exits. False when no
+// thread could be made.
+bool reapWhenEnded(pid_t pid) {
+    try {
+        std::thread([pid] {
+            int waitStatus = 0;
+            while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 } // namespace
 
 pid_t startProcess(const std::string& file, const std::vector<std::string>& arguments, const std::string& workingFolder,
@@ -155,6 +196,8 @@ pid_t startProcess(const std::string& file, const std::vector<std::string>& argu
     }
     if (!workingFolder.empty())
         result = posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (result == 0)
+        result = isolateDescriptors(&actions);
     // The child starts clean whatever this process ignores or blocks (a host often ignores SIGPIPE).
     sigset_t defaults;
     sigset_t empty;
@@ -176,7 +219,8 @@ pid_t startProcess(const std::string& file, const std::vector<std::string>& argu
         reapLocked();
         if (result == 0)
             result = posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
-        if (result == 0)
+        // A detached child has a waiting thread of its own; only without one is it reaped here, later.
+        if (result == 0 && !(detached && reapWhenEnded(pid)))
             children()[pid] = Child{detached, false, 0};
     }
     posix_spawnattr_destroy(&attributes);

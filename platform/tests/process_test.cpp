@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 extern char** environ;
@@ -161,6 +166,64 @@ TEST_F(ProcessTest, DetachedChildrenLeaveNoZombie) {
         return stateOf(pid) == 0;
     }));
     EXPECT_EQ(waitProcess(pid, 0), std::nullopt); // a detached child's status is not kept
+}
+
+// Nothing is asked of the module after the start: the child is reaped as soon as it ends all the same.
+TEST_F(ProcessTest, DetachedChildIsReapedWithoutBeingAsked) {
+    const pid_t pid = startProcess("/bin/sh", {"-c", "exit 0"}, "", true);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(eventually([&] { return stateOf(pid) == 0; })) << "state " << stateOf(pid);
+}
+
+// A started program inherits nothing of ours: its standard streams are /dev/null, and our pipe, socket and file,
+// although open without close-on-exec, stay ours. So the pipe ends when we close it, while the child still runs.
+TEST_F(ProcessTest, ChildInheritsNoDescriptor) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int listening = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening, 1), 0);
+    const fs::path file = scratch.root() / "held";
+    const int held = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+
+    for (const bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "detached" : "waited for");
+        const pid_t pid = startProcess(sleep_.string(), {"30"}, "", detached);
+        ASSERT_GT(pid, 0);
+        // Looked at until the program's loader has closed the libraries it opens while it starts.
+        const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        const std::map<int, std::string> expected = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
+        std::map<int, std::string> seen;
+        eventually([&] {
+            seen.clear();
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(fds, error))
+                seen[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path(), error).string();
+            return seen == expected;
+        });
+        EXPECT_EQ(seen, expected);
+        kill(pid, SIGKILL);
+        if (!detached)
+            waitProcess(pid);
+    }
+
+    const pid_t pid = startProcess(sleep_.string(), {"30"}, "", false);
+    ASSERT_GT(pid, 0);
+    close(pipeEnds[1]);
+    pollfd entry{pipeEnds[0], POLLIN, 0};
+    ASSERT_EQ(poll(&entry, 1, 5000), 1) << "the pipe did not end";
+    char byte;
+    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);
+    EXPECT_TRUE(isProcessAlive(pid));
+    killProcess(pid);
+    close(pipeEnds[0]);
+    close(listening);
+    close(held);
 }
 
 TEST_F(ProcessTest, AliveSpecialIds) {

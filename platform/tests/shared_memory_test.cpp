@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -135,6 +139,122 @@ TEST(SharedMemory, MoveHandsOverOwnership) {
     EXPECT_TRUE(SharedMemory::exists(name));
     third.close();
     EXPECT_FALSE(SharedMemory::exists(name));
+}
+
+bool isFile(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// A process of its own that creates the mapping, fills it with 7 and is killed (SIGKILL) or ends by returning from
+// main without closing anything, as a crashed creator would.
+void createInAChildThatDies(const std::string& name, bool killed) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        auto* memory = new SharedMemory(); // never destroyed: the child does not clean up
+        char made = 0;
+        if (memory->create(name, 64) == SharedMemoryStatus::Ok) {
+            std::memset(memory->map(SharedMemoryAccess::ReadWrite), 7, 64);
+            made = 1;
+        }
+        (void)!write(ready[1], &made, 1);
+        if (!killed)
+            _exit(0);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char made = 0;
+    ASSERT_EQ(read(ready[0], &made, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(made, 1);
+    if (killed)
+        kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+}
+
+// The name of a mapping lives only as long as its creator, as a named mapping does on the connector's home system:
+// whoever looks next after the creator died finds it absent and removes the object and its owner file.
+TEST(SharedMemory, NameDiesWithItsCreator) {
+    const std::string name = uniqueName("creator");
+    const std::string object = "/dev/shm/" + name;
+    const std::string owner = object + ".owner";
+    struct Case {
+        const char* how;
+        bool killed;
+        std::function<void()> look;
+    };
+    const Case cases[] = {
+        {"killed, then opened", true,
+         [&] {
+             SharedMemory reader;
+             EXPECT_EQ(reader.open(name, SharedMemoryAccess::ReadOnly), SharedMemoryStatus::NotFound);
+         }},
+        {"ended, then asked whether it exists", false, [&] { EXPECT_FALSE(SharedMemory::exists(name)); }},
+        {"killed, then created anew", true,
+         [&] {
+             SharedMemory again;
+             ASSERT_EQ(again.create(name, 16), SharedMemoryStatus::Ok);
+             const auto* bytes = static_cast<const uint8_t*>(again.map(SharedMemoryAccess::ReadOnly));
+             ASSERT_NE(bytes, nullptr);
+             EXPECT_EQ(again.size(), 16u); // a fresh object, not the dead creator's
+             EXPECT_EQ(bytes[0], 0);
+             again.close();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        createInAChildThatDies(name, c.killed);
+        ASSERT_TRUE(isFile(object));
+        ASSERT_TRUE(isFile(owner));
+        c.look();
+        EXPECT_FALSE(isFile(object));
+        EXPECT_FALSE(isFile(owner));
+    }
+}
+
+TEST(SharedMemory, LiveCreatorHoldsTheNameAgainstOthers) {
+    const std::string name = uniqueName("holder");
+    const std::string owner = "/dev/shm/" + name + ".owner";
+    SharedMemory creator;
+    ASSERT_EQ(creator.create(name, 8), SharedMemoryStatus::Ok);
+    ASSERT_TRUE(isFile(owner));
+    // Another process sees the owner file locked.
+    const int fd = ::open(owner.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        _exit(flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::close(fd);
+
+    SharedMemory reader;
+    EXPECT_EQ(reader.open(name, SharedMemoryAccess::ReadOnly), SharedMemoryStatus::Ok);
+    EXPECT_TRUE(SharedMemory::exists(name));
+    creator.close();
+    EXPECT_FALSE(isFile(owner));
+    EXPECT_FALSE(SharedMemory::exists(name));
+}
+
+// A creator whose name was taken from it (removed and made again by another) leaves the new one alone when it ends.
+TEST(SharedMemory, CreatorRemovesOnlyItsOwnName) {
+    const std::string name = uniqueName("taken");
+    SharedMemory first;
+    ASSERT_EQ(first.create(name, 8), SharedMemoryStatus::Ok);
+    EXPECT_TRUE(SharedMemory::unlink(name));
+    EXPECT_FALSE(isFile("/dev/shm/" + name + ".owner"));
+    SharedMemory second;
+    ASSERT_EQ(second.create(name, 8), SharedMemoryStatus::Ok);
+    first.close();
+    EXPECT_TRUE(SharedMemory::exists(name));
+    SharedMemory reader;
+    EXPECT_EQ(reader.open(name, SharedMemoryAccess::ReadOnly), SharedMemoryStatus::Ok);
 }
 
 } // namespace

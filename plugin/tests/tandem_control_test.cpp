@@ -348,6 +348,37 @@ TEST_F(TandemWithRenderer, ATandemStartStartsTheLoadingWindowOnceAndKillsItOnce)
     EXPECT_EQ(loadingWindowChildren(), 0);
 }
 
+// A renderer killed while Tandem is live (no chance to remove its mappings): the next sync reports the lost
+// renderer, and the user's retry, a new Tandem start, launches it again and syncs.
+TEST_F(TandemWithRenderer, ARendererKilledWhileLiveIsStartedAgainByTheRetry) {
+    install("2.5.10");
+    ToggleTandem();
+    ASSERT_TRUE(waitUntil([] { return actionState(TandemAction::Tandem).checked; }));
+    pid_t first = 0;
+    ASSERT_TRUE(std::ifstream(installDir + "/renderer.pid") >> first);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !vexo::platform::isProcessAlive(first); }));
+
+    {
+        LogRecorder log;
+        SyncNow();
+        ASSERT_TRUE(waitUntil([&] { return log.count("MessageBoxW") == 1; }));
+        EXPECT_EQ(log.events("MessageBoxW")[0]["text"],
+                  "Cannot connect to Vexo Render, please restart it and try again. \n");
+        EXPECT_TRUE(waitUntil([] { return !SyncState::Instance()->tandemActive; }));
+    }
+
+    ToggleTandem();
+    ASSERT_TRUE(waitUntil([] { return actionState(TandemAction::Tandem).checked; }));
+    pid_t second = 0;
+    ASSERT_TRUE(std::ifstream(installDir + "/renderer.pid") >> second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(vexo::platform::isProcessAlive(second));
+    const std::string renderer = rendererLog();
+    EXPECT_NE(renderer.find("Plane", renderer.find("start pid=" + std::to_string(second))), std::string::npos)
+        << renderer;
+}
+
 TEST_F(TandemWithRenderer, ThePerspectiveWarningComesOnce) {
     install("2.5.10");
     maxhost::settings().perspectiveView = false;

@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,15 +94,28 @@ protected:
                               quoted(scratch + "/scene.max");
         for (const auto& argument : arguments)
             command += " " + quoted(argument);
-        // Output goes to a file: the renderer that the connector launches keeps a pipe open past the host's end.
-        const std::string outputFile = scratch + "/host.out";
+        // Read through a pipe, as a user's script would: the output ends with the host, although the renderer that
+        // the connector launched runs on.
         HostRun result;
-        const int status = std::system((command + " >" + quoted(outputFile) + " 2>/dev/null").c_str());
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        {
-            std::ifstream out(outputFile);
-            result.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+        if (!pipe) {
+            ADD_FAILURE() << "cannot run the host";
+            return result;
         }
+        char buffer[4096];
+        while (true) {
+            pollfd entry{::fileno(pipe), POLLIN, 0};
+            if (::poll(&entry, 1, 60000) <= 0) {
+                ADD_FAILURE() << "the host's output did not end";
+                break;
+            }
+            const ssize_t n = ::read(entry.fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            result.output.append(buffer, static_cast<size_t>(n));
+        }
+        const int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream in(logFile);
         std::string line;
         while (std::getline(in, line))

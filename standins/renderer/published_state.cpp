@@ -10,7 +10,7 @@ bool createWords(platform::SharedMemory& mapping, const char* name, uint64_t siz
                  std::string& error) {
     const SharedMemoryStatus status = mapping.create(name, size);
     if (status == SharedMemoryStatus::AlreadyExists) {
-        error = std::string("mapping ") + name + " exists: another renderer runs or one was killed";
+        error = std::string("mapping ") + name + " exists: another renderer runs";
         return false;
     }
     if (status != SharedMemoryStatus::Ok) {

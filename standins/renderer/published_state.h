@@ -16,7 +16,7 @@ constexpr const char* sceneMappingName = "84FB12B2EBCB82AB1DEDE669D1309DB6";
 class PublishedState {
 public:
     // Creates the status mapping with status 0 and the flag. False with a reason when the name is taken (another
-    // renderer runs, or one that was killed left it behind) or cannot be made.
+    // renderer runs) or cannot be made. The names of a renderer that was killed die with it.
     bool createStatus(uint16_t flag, std::string& error);
     // Creates the port mapping holding the port.
     bool publishPort(uint16_t port, std::string& error);

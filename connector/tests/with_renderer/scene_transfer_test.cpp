@@ -11,8 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace vexo::testing {
@@ -325,21 +334,100 @@ TEST_F(SceneTransferTest, ARendererClosingMidPassEndsTheSendQuietly) {
     }
 }
 
-// A mapping name left behind by a process that died mid-pass does not block the next transfer.
+// A mapping name that another holds (a process that still runs, or one that died mid-pass) does not block the next
+// transfer, and a dead creator's mapping is gone with the transfer.
 TEST_F(SceneTransferTest, AStaleMappingNameIsReplaced) {
     install("inst", "2.3");
     startRenderer();
     ASSERT_TRUE(readPortMemory());
     oneTriangleScene();
-    platform::SharedMemory stale;
-    ASSERT_EQ(stale.create(sceneMappingName, 8), platform::SharedMemoryStatus::Ok);
+    const std::string object = std::string("/dev/shm/") + sceneMappingName;
+    size_t transfers = 0;
+    for (const bool creatorKilled : {false, true}) {
+        SCOPED_TRACE(creatorKilled ? "its creator died" : "held in this process");
+        platform::SharedMemory held;
+        if (creatorKilled) {
+            // A host that died in the middle of a pass: a large mapping, its owner file no longer locked.
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                platform::SharedMemory* mapping = new platform::SharedMemory();
+                ::_exit(mapping->create(sceneMappingName, 1 << 20) == platform::SharedMemoryStatus::Ok ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            ASSERT_EQ(std::filesystem::file_size(object), 1u << 20);
+        } else {
+            ASSERT_EQ(held.create(sceneMappingName, 8), platform::SharedMemoryStatus::Ok);
+        }
+        ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
+        VexoSendRaw(h);
+        DisConnect(h);
+        ++transfers;
+        ASSERT_TRUE(eventually([&] { return logged("transfer-end").size() == transfers; }));
+        EXPECT_EQ(logged("transfer-end").back(), "transfer-end materials=1 instances=1 meshes=1 triangles=1");
+        EXPECT_TRUE(logged("transfer-error").empty());
+        if (creatorKilled) {
+            EXPECT_FALSE(std::filesystem::exists(object));
+            EXPECT_FALSE(std::filesystem::exists(object + ".owner"));
+        }
+    }
+}
+
+// Run only by the test below, inside a private user and mount namespace: there it puts a 64 KiB /dev/shm in place,
+// far too small for this scene's mapping.
+TEST_F(SceneTransferTest, DISABLED_InATinySharedMemoryFolder) {
+    ASSERT_EQ(::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    install("inst", "2.5.10");
+    AddMaterial(h, u"M", u"X");
+    const std::vector<float> vertices(300000, 0.5f); // 1200000 bytes: the largest block of the scene
+    const std::vector<int32_t> indices = {0, 1, 2};
+    AddMesh(h, u"m", vertices.data(), 300000, vertices.data(), 300000, vertices.data(), 200000, nullptr, 0,
+            indices.data(), 3);
+    ASSERT_NE(context().addInstance(u"m", u"M", kIdentity.data(), u"n1"), 0u);
+    TranscriptPeer peer({Pass::Newer, Pass::Older});
+    rendererPort = peer.port();
     ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
+    ::testing::internal::CaptureStderr();
     VexoSendRaw(h);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Scene data mapping of 1200000 bytes could not be made: No space left on device\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(SocketClient::instance().isOpen()) << "the renderer would wait for the model";
+    EXPECT_TRUE(HasConnected(h));
     DisConnect(h);
-    ASSERT_TRUE(waitForLog("transfer-end"));
-    EXPECT_EQ(logged("transfer-end"), std::vector<std::string>{"transfer-end materials=1 instances=1 meshes=1 "
-                                                               "triangles=1"});
-    EXPECT_TRUE(logged("transfer-error").empty());
+    peer.finish();
+    EXPECT_TRUE(peer.accepted);
+    ASSERT_EQ(peer.records.size(), 1u);
+    EXPECT_EQ(peer.records[0].bytes, 0u) << "nothing of a pass was sent";
+    EXPECT_EQ(VexoInstanceCount(h), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty("/dev/shm")) << "a failed mapping leaves nothing behind";
+}
+
+// A scene data mapping that cannot be made fails the send visibly: a line on standard error with the size and the
+// reason, and the sync connection ends, so the renderer does not wait for a model that never comes. The test above
+// runs in a namespace of its own, where a small /dev/shm cannot disturb anyone else.
+TEST(SceneTransferWithoutRoom, AMappingThatCannotBeMadeEndsTheConnection) {
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no private user and mount namespace here (unshare -rm refused): cannot shrink /dev/shm";
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    std::filesystem::create_directories(VEXO_TEST_SCRATCH);
+    const std::string output = std::string(VEXO_TEST_SCRATCH) + "/tiny-shm-" + std::to_string(::getpid()) + ".out";
+    const std::string command = "unshare -rm '" + std::string(self) +
+                                "' --gtest_also_run_disabled_tests "
+                                "--gtest_filter=SceneTransferTest.DISABLED_InATinySharedMemoryFolder >'" +
+                                output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 //
 // Children are reaped by waiting on their own ids only, never through a process-wide SIGCHLD setting, so the
 // children of other code in the same process (a process library, a test) are left alone. A child started detached
-// is reaped at the next call into this module once it has ended; until then it is a zombie, which every lookup here
-// treats as gone.
+// is reaped by a thread that waits for it, the moment it ends (should no thread be available, at the next call into
+// this module instead); a zombie of ours is treated as gone by every lookup here.
 #pragma once
 
 #include <sys/types.h>
@@ -18,9 +18,10 @@ namespace vexo::platform {
 
 // Starts the program at path `file` (no search of PATH; a relative path is taken from the working folder) with argv =
 // {file, arguments...}, in `workingFolder` when that is not empty, with default signal handling and an empty signal
-// mask. Returns the child's id, or -1 with the reason in *error (an errno value) when the program could not be started:
-// a missing or non-executable file, a file the kernel cannot run, or a missing working folder. A detached child's exit
-// status is dropped; any other child's is kept for `waitProcess`.
+// mask. The program inherits no descriptor: its standard input, output and error are /dev/null. Returns the child's id,
+// or -1 with the reason in *error (an errno value) when the program could not be started: a missing or non-executable
+// file, a file the kernel cannot run, or a missing working folder. A detached child's exit status is dropped; any other
+// child's is kept for `waitProcess`.
 pid_t startProcess(const std::string& file, const std::vector<std::string>& arguments, const std::string& workingFolder,
                    bool detached, int* error = nullptr);
 

@@ -4,7 +4,11 @@
 
 #include "vexo_plugin.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace vexo::testing {
 namespace {
@@ -118,6 +122,46 @@ TEST_F(LinkTest, CallersFolderIsLaunchedWithoutRegistry) {
     const std::string folder = install("chosen", "2.6.0", {}, "none");
     ASSERT_TRUE(SetVexoRenderPath(wide(folder).c_str()));
     EXPECT_EQ(StartLinkVexoRender(kPluginFile), 0);
+    EXPECT_EQ(logged("link ").size(), 1u);
+}
+
+// Zombie children of this process, whatever their name.
+int zombieChildren() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const size_t close = line.rfind(')');
+        std::istringstream rest(close == std::string::npos ? std::string() : line.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        if (rest >> state >> parent && state == 'Z' && parent == ::getpid())
+            ++count;
+    }
+    return count;
+}
+
+// The launcher ends as soon as it has started the renderer, and is reaped then, with nothing else asked of the
+// connector.
+TEST_F(LinkTest, TheLaunchLeavesNoZombie) {
+    const std::string folder = install("inst");
+    ASSERT_EQ(StartLinkVexoRender(kPluginFile), 0);
+    EXPECT_TRUE(eventually([] { return zombieChildren() == 0; }, 3000)) << zombieChildren() << " zombies";
+}
+
+// A relative install folder is taken against the working folder of the moment it is set, and launched from there.
+TEST_F(LinkTest, RelativeInstallFolderLinks) {
+    const std::string folder = install("relative inst", "2.6.0", {}, "none");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    const bool set = SetVexoRenderPath(u"relative inst");
+    std::filesystem::current_path("/");
+    EXPECT_TRUE(set);
+    EXPECT_EQ(installDir, wide(root + "/relative inst"));
+    EXPECT_EQ(StartLinkVexoRender(kPluginFile), 0);
+    std::filesystem::current_path(previous);
     EXPECT_EQ(logged("link ").size(), 1u);
 }
 

@@ -74,6 +74,7 @@ protected:
         linkTiming() = LinkTiming{};
         linkTiming().pause = std::chrono::milliseconds(50);
         linkTiming().retryDelay = std::chrono::milliseconds(50);
+        socketTiming() = SocketTiming{};
     }
 
     void TearDown() override {
@@ -85,6 +86,7 @@ protected:
         SocketClient::instance().close();
         removeMappingNames();
         linkTiming() = LinkTiming{};
+        socketTiming() = SocketTiming{};
         for (const auto& [name, value] : savedEnvironment) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
@@ -168,6 +170,17 @@ protected:
 
     bool waitForLog(const std::string& prefix, int ms = 10000) const {
         return eventually([&] { return !logged(prefix).empty(); }, ms);
+    }
+
+    // The id of the renderer that the installation in `folder` launched last, once it has written its pid file;
+    // -1 when none did within ten seconds.
+    static pid_t launchedPid(const std::string& folder) {
+        pid_t pid = -1;
+        eventually([&] {
+            std::ifstream in(folder + "/renderer.pid");
+            return in >> pid && pid > 0;
+        });
+        return pid;
     }
 
     std::string root;

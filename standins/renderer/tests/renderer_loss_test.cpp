@@ -1,0 +1,313 @@
+// A renderer that is killed, stopped or silent: the next link starts it again, and no wait of the connector outlives
+// it. The times to each failure are printed as figures.
+#include "renderer_fixture.h"
+
+#include "session.h"
+#include "vexo_plugin.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+
+namespace vexo::testing {
+namespace {
+
+const char16_t* const kPluginFile = u"/hosts/max/plugins/maxLinker.gup";
+
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void figure(const std::string& what, double seconds) {
+    std::printf("[  FIGURE  ] %s: %.3f s\n", what.c_str(), seconds);
+    ::testing::Test::RecordProperty(what, std::to_string(seconds));
+}
+
+// Runs an action on a thread of its own after a delay, unless cancelled first. The tests use it to act on the
+// renderer while the connector blocks this thread, and to end a wait that the connector would never end.
+class Later {
+public:
+    Later(std::chrono::milliseconds delay, std::function<void()> action)
+        : thread_([this, delay, action = std::move(action)] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!cancelled_.wait_for(lock, delay, [this] { return cancel_; }))
+                  action();
+          }) {}
+    ~Later() { cancel(); }
+    Later(const Later&) = delete;
+    Later& operator=(const Later&) = delete;
+
+    // Waits for the action when it has begun already.
+    void cancel() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cancel_ = true;
+        }
+        cancelled_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cancelled_;
+    bool cancel_ = false;
+    std::thread thread_;
+};
+
+bool endsWithin(pid_t pid, int ms) {
+    return eventually([pid] { return !platform::isProcessAlive(pid); }, ms);
+}
+
+// Copies of every socket of another process into this one, so that its connections outlive it (as when a process
+// it started inherited them). Empty when the system does not allow it.
+std::vector<int> holdSocketsOf(pid_t pid) {
+    std::vector<int> held;
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return held;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.rfind("socket:", 0) != 0)
+            continue;
+        const int fd =
+            static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, std::stoi(entry.path().filename().string()), 0));
+        if (fd >= 0)
+            held.push_back(fd);
+    }
+    ::close(pidfd);
+#endif
+    return held;
+}
+
+class RendererLossTest : public RendererFixture {
+protected:
+    void SetUp() override {
+        RendererFixture::SetUp();
+        session = CreateSession();
+        SetModelFilePath(session, u"/scenes/a.max");
+        AddMaterial(session, u"M", u"X");
+        const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+        const float uvs[6] = {0, 0, 1, 0, 0, 1};
+        const int32_t indices[3] = {0, 1, 2};
+        AddMesh(session, u"m", vertices, 9, normals, 9, uvs, 6, nullptr, 0, indices, 3);
+        const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        ASSERT_NE(static_cast<Session*>(session)->context->addInstance(u"m", u"M", identity.data(), u"n1"), 0u);
+    }
+    void TearDown() override {
+        if (rendererPid > 0)
+            ::kill(rendererPid, SIGCONT);
+        DisConnect(session);
+        DestroySession(session);
+        RendererFixture::TearDown();
+    }
+
+    // Sync-connects and sends the scene; true when the renderer took both passes.
+    bool syncScene() {
+        const size_t before = logged("transfer-end").size();
+        if (VexoRawSyncConnect(session) != ConnectAccepted)
+            return false;
+        VexoSendRaw(session);
+        DisConnect(session);
+        return eventually([&] { return logged("transfer-end").size() == before + 2; }, 5000);
+    }
+
+    VexoHandle session = nullptr;
+};
+
+enum class KilledWhen { AfterALink, DuringTheLinkWait, MidTransfer };
+
+// The killed renderer's names die with it: the next link launches it again instead of trusting what it left.
+TEST_F(RendererLossTest, KilledRendererIsLaunchedAgainByTheNextLink) {
+    struct Case {
+        const char* name;
+        KilledWhen when;
+        std::vector<std::string> scenario;
+    };
+    const Case cases[] = {
+        {"after a link", KilledWhen::AfterALink, {}},
+        {"during the link wait", KilledWhen::DuringTheLinkWait, {"status-delay 1500"}},
+        {"mid-transfer", KilledWhen::MidTransfer, {}},
+    };
+    // A link that waits on a renderer that is gone ends long before the test's own limit.
+    linkTiming().deadline = std::chrono::milliseconds(8000);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = install("inst" + std::to_string(index++), "2.5.10", c.scenario);
+        installDir.clear();
+        pid_t first = -1;
+        Clock::time_point killedAt;
+        auto killFirst = [&] {
+            first = launchedPid(folder);
+            ::kill(first, SIGKILL);
+            killedAt = Clock::now();
+        };
+
+        switch (c.when) {
+        case KilledWhen::AfterALink:
+            ASSERT_EQ(StartLinkVexoRender(kPluginFile), 0);
+            killFirst();
+            break;
+        case KilledWhen::DuringTheLinkWait: {
+            // Killed while the link waits for status 1; the link's own second run launches it again.
+            Later killer(std::chrono::milliseconds(0), killFirst);
+            ASSERT_EQ(StartLinkVexoRender(kPluginFile), 0);
+            killer.cancel();
+            break;
+        }
+        case KilledWhen::MidTransfer: {
+            ASSERT_EQ(StartLinkVexoRender(kPluginFile), 0);
+            ASSERT_EQ(VexoRawSyncConnect(session), ConnectAccepted);
+            // Stopped first, so that the transfer surely waits for its first acknowledgement when the kill comes.
+            ::kill(launchedPid(folder), SIGSTOP);
+            Later killer(std::chrono::milliseconds(300), killFirst);
+            VexoSendRaw(session);
+            killer.cancel();
+            EXPECT_FALSE(SocketClient::instance().isOpen());
+            DisConnect(session);
+            break;
+        }
+        }
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(endsWithin(first, 5000));
+
+        if (c.when != KilledWhen::DuringTheLinkWait) {
+            EXPECT_EQ(StartLinkVexoRender(kPluginFile), 0);
+        }
+        const auto linkedAt = Clock::now();
+        EXPECT_TRUE(eventually([&] { return launchedPid(folder) != first; })) << "not launched again";
+        const pid_t second = launchedPid(folder);
+        EXPECT_TRUE(platform::isProcessAlive(second));
+        EXPECT_TRUE(syncScene());
+        figure(std::string("from a kill ") + c.name + " to a link that launched again",
+               secondsBetween(killedAt, linkedAt));
+
+        ::kill(second, SIGTERM);
+        EXPECT_TRUE(endsWithin(second, 10000));
+        removeMappingNames();
+        installDir.clear();
+    }
+}
+
+// A renderer that stops reading in the middle of a transfer costs the transfer its patience, then the connection.
+TEST_F(RendererLossTest, StoppedRendererEndsTheTransfer) {
+    socketTiming().exchangePatience = std::chrono::milliseconds(1500);
+    install("inst", "2.5.10");
+    startRenderer();
+    ASSERT_TRUE(readPortMemory());
+    ASSERT_EQ(VexoRawSyncConnect(session), ConnectAccepted);
+    ::kill(rendererPid, SIGSTOP);
+    Later rescue(std::chrono::seconds(20), [this] { ::kill(rendererPid, SIGKILL); });
+    const auto start = Clock::now();
+    VexoSendRaw(session);
+    const double spent = secondsBetween(start, Clock::now());
+    rescue.cancel();
+    figure("a renderer stopped mid-transfer, patience 1.5 s", spent);
+    EXPECT_GE(spent, 1.4);
+    EXPECT_LT(spent, 3.5);
+    EXPECT_FALSE(SocketClient::instance().isOpen());
+    EXPECT_TRUE(HasConnected(session)); // the session learns it at DisConnect
+}
+
+// A query whose reply never comes ends after the query's patience with the value of no reply.
+TEST_F(RendererLossTest, SilentRendererEndsTheQueries) {
+    socketTiming().queryPatience = std::chrono::milliseconds(1000);
+    struct Case {
+        const char* name;
+        const char* scenario;
+        std::function<int64_t(VexoHandle)> query;
+        int64_t noReply;
+    };
+    const Case cases[] = {
+        {"send-model type", "reply 9 wait 60000", [](VexoHandle h) { return GetSendModelType(h, u"m"); }, 0},
+        {"metadata", "reply 10 wait 60000", [](VexoHandle h) { return VexoGetMetaData(h, nullptr, 0); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startRenderer({c.scenario});
+        ASSERT_TRUE(readPortMemory());
+        Later rescue(std::chrono::seconds(20), [this] { ::kill(rendererPid, SIGKILL); });
+        const auto start = Clock::now();
+        EXPECT_EQ(c.query(session), c.noReply);
+        const double spent = secondsBetween(start, Clock::now());
+        rescue.cancel();
+        figure(std::string("a ") + c.name + " query never answered, patience 1 s", spent);
+        EXPECT_GE(spent, 0.9);
+        EXPECT_LT(spent, 3.0);
+        EXPECT_FALSE(SocketClient::instance().isOpen());
+        stopRenderer();
+        removeMappingNames();
+        std::filesystem::remove(logPath);
+    }
+}
+
+// The sync connect's answer is awaited as long as the renderer lives, and not a moment longer.
+TEST_F(RendererLossTest, SyncConnectWaitsWhileTheRendererLives) {
+    install("inst", "2.5.10");
+    // Far below the wait for the answer: the sync connect does not use them.
+    socketTiming().exchangePatience = std::chrono::milliseconds(300);
+    socketTiming().queryPatience = std::chrono::milliseconds(300);
+    startRenderer({"reply 11 wait 2500 0"});
+    ASSERT_TRUE(readPortMemory());
+    const auto start = Clock::now();
+    EXPECT_EQ(VexoRawSyncConnect(session), ConnectAccepted);
+    EXPECT_GE(secondsBetween(start, Clock::now()), 2.4);
+    DisConnect(session);
+    stopRenderer();
+    removeMappingNames();
+    std::filesystem::remove(logPath);
+
+    for (const bool socketOutlivesIt : {false, true}) {
+        SCOPED_TRACE(socketOutlivesIt ? "its connection held by another process" : "alone");
+        startRenderer({"reply 11 wait 600000"});
+        ASSERT_TRUE(readPortMemory());
+        std::vector<int> held;
+        bool holding = false;
+        Clock::time_point killedAt;
+        Later killer(std::chrono::milliseconds(1000), [&] {
+            if (socketOutlivesIt)
+                held = holdSocketsOf(rendererPid);
+            holding = !held.empty();
+            ::kill(rendererPid, SIGKILL);
+            killedAt = Clock::now();
+        });
+        Later rescue(std::chrono::seconds(20), [&] {
+            for (int fd : held)
+                ::close(fd);
+            held.clear();
+        });
+        EXPECT_EQ(VexoRawSyncConnect(session), ConnectFailed);
+        const auto failedAt = Clock::now();
+        killer.cancel();
+        rescue.cancel();
+        if (socketOutlivesIt && !holding) {
+            std::printf("skipped: this system does not let a process take another's sockets\n");
+        } else {
+            const double spent = secondsBetween(killedAt, failedAt);
+            figure(std::string("a sync connect never answered, renderer killed (") +
+                       (socketOutlivesIt ? "connection held elsewhere" : "alone") + "): from the kill to the failure",
+                   spent);
+            EXPECT_LT(spent, 1.5);
+        }
+        for (int fd : held)
+            ::close(fd);
+        EXPECT_FALSE(HasConnected(session));
+        stopRenderer();
+        removeMappingNames();
+        std::filesystem::remove(logPath);
+    }
+}
+
+} // namespace
+} // namespace vexo::testing
