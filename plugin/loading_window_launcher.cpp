@@ -9,8 +9,11 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -19,6 +22,51 @@
 namespace {
 
 std::mutex g_launcherMutex;
+
+// The thread that launches the loading window, while it does. A forked child is a copy of the one thread that forked,
+// so the child of that launch finds its own thread here, and the children that other threads of the host fork
+// meanwhile do not.
+std::atomic<bool> g_launching{false};
+std::atomic<pthread_t> g_launchingThread{};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pthread_t>::is_always_lock_free,
+              "read in a forked child");
+
+// Runs in the child of every fork of the host, before POCO's code in that child goes on to the exec. The loading
+// window's child takes /dev/null as its standard streams and closes every other descriptor, so that the window holds
+// none of the host's streams, pipes, sockets or files: POCO leaves the standard streams as they are and closes only
+// the descriptors below the open-file limit (which is all there is where the C library has no closefrom).
+// Async-signal-safe calls only, as the host has other threads.
+void isolateLoadingWindowChild() {
+    if (!g_launching.load() || !::pthread_equal(g_launchingThread.load(), ::pthread_self()))
+        return;
+    const int input = ::open("/dev/null", O_RDONLY);
+    const int output = ::open("/dev/null", O_WRONLY);
+    // 72 is what the child of a failed exec ends with.
+    if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
+        ::_exit(72);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    ::closefrom(3);
+#endif
+}
+
+// Whether the children of launches are isolated; the hook is put in place at the first launch. The C library drops it
+// when the plug-in is unloaded.
+bool childHookInstalled() {
+    static const bool installed = ::pthread_atfork(nullptr, nullptr, isolateLoadingWindowChild) == 0;
+    return installed;
+}
+
+// Marks the calling thread as the one that launches the loading window, for its lifetime.
+class LaunchingWindow {
+public:
+    LaunchingWindow() {
+        g_launchingThread.store(::pthread_self());
+        g_launching.store(true);
+    }
+    ~LaunchingWindow() { g_launching.store(false); }
+    LaunchingWindow(const LaunchingWindow&) = delete;
+    LaunchingWindow& operator=(const LaunchingWindow&) = delete;
+};
 
 // The command line taken on the main thread; guarded by the launcher mutex.
 std::optional<LoadingWindowCommand>& preparedCommand() {
@@ -62,7 +110,12 @@ void startLoadingWindow() {
         std::fprintf(stderr, "maxLinker: loading window program not found: %s\n", command.program.c_str());
         return;
     }
+    if (!childHookInstalled()) {
+        std::fprintf(stderr, "maxLinker: the loading window was not started: it would inherit the host's files\n");
+        return;
+    }
     try {
+        const LaunchingWindow launching;
         heldHandle() = std::make_unique<Poco::ProcessHandle>(Poco::Process::launch(command.program, command.arguments));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "maxLinker: the loading window did not start: %s\n", error.what());

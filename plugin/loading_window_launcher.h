@@ -19,7 +19,8 @@ void PrepareLoadingWindow();
 
 // 0 starts the loading window unless one is held, 1 kills the held one (when it still runs) and releases it; any
 // other code does nothing. Serialised by one mutex. A start off the main thread uses the prepared command line; a
-// program that is missing or cannot be started is reported on the standard error stream and no handle is kept.
+// program that is missing or cannot be started is reported on the standard error stream and no handle is kept. The
+// window gets /dev/null as its standard streams and no other descriptor of the host.
 void ControlLoadingWindow(const int& operation);
 
 // The body of the short-lived thread that starts the loading window; never throws.
