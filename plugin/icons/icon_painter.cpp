@@ -1,5 +1,7 @@
 // icon_painter <ui folder>: draws the plug-in's toolbar icons and the update badge of the settings icon for both
 // colour themes into <ui folder>/Icons/Icons/{Light,Dark}/vexoassets/.
+#include "platform/command_line.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -192,11 +194,19 @@ bool paint(const QString& file, const Drawing& drawing, const Palette& palette) 
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: icon_painter <ui folder>\n");
-        return 2;
-    }
+    vexo::platform::CommandLine commandLine(
+        "icon_painter",
+        "usage: icon_painter <ui folder>\n"
+        "Draws the plug-in's toolbar icons and the update badge of the settings icon, for the light and the dark\n"
+        "colour theme, into <ui folder>/Icons/Icons/{Light,Dark}/vexoassets/ (created when missing).\n",
+        {}, 1, 1);
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const QString uiFolder = QString::fromLocal8Bit(commandLine.operands()[0].c_str());
+    // Qt is given the program name only: the command line is ours.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
     const struct {
         const char* theme;
         Palette palette;
@@ -220,8 +230,8 @@ int main(int argc, char** argv) {
         {"ic_setting_update.png", settingUpdate},
     };
     for (const auto& theme : themes) {
-        const QString folder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Icons/Icons/") +
-                               QString::fromLatin1(theme.theme) + QStringLiteral("/vexoassets");
+        const QString folder = uiFolder + QStringLiteral("/Icons/Icons/") + QString::fromLatin1(theme.theme) +
+                               QStringLiteral("/vexoassets");
         if (!QDir().mkpath(folder)) {
             std::fprintf(stderr, "icon_painter: cannot create %s\n", folder.toLocal8Bit().constData());
             return 1;

@@ -1,11 +1,14 @@
 // scene_summary <model file>: loads a model file, walks it into a connector session and prints what the session
 // holds. The program links the connector's objects, so it can read the session behind the handle.
+#include "counted_text.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
 
 #include "session.h"
 #include "text_conversion.h"
 #include "vexo_plugin.h"
+
+#include "platform/command_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,16 +21,8 @@ namespace {
 // Longest list printed per section; the rest is counted.
 constexpr size_t kListedNames = 12;
 
-std::string withSeparators(size_t value) {
-    std::string digits = std::to_string(value);
-    for (size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, ",");
-    return digits;
-}
-
-std::string counted(size_t value, const char* one, const char* many) {
-    return withSeparators(value) + " " + (value == 1 ? one : many);
-}
+using standin::counted;
+using standin::withSeparators;
 
 std::string baseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -87,11 +82,14 @@ void printSession(const vexo::Session& session) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: scene_summary <model file>\n");
-        return 2;
-    }
-    const std::string path = argv[1];
+    vexo::platform::CommandLine commandLine(
+        "scene_summary",
+        "usage: scene_summary <model file>\n"
+        "Loads a model file, walks it into a connector session and prints what the session holds.\n",
+        {}, 1, 1);
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const std::string path = commandLine.operands()[0];
     standin::Scene scene;
     try {
         scene = standin::loadScene(path);
