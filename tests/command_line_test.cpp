@@ -125,7 +125,7 @@ TEST_P(ProgramCommandLine, HelpPrintsTheUsageOnStandardOutput) {
          {std::vector<std::string>{"--help"}, {"-h"}, {"--no-such-option", "--help"}}) {
         const std::string shown = arguments.front() + (arguments.size() > 1 ? " " + arguments.back() : "");
         const ProgramRun result = run(arguments);
-        if (GetParam().ownCommandLine) {
+        if (GetParam().kind == CommandLineKind::CallersCommandLine) {
             // The loading window's command line is its caller's: any other count than four ends it with -1.
             EXPECT_EQ(result.status, 255) << shown;
             EXPECT_EQ(result.out + result.err, "") << shown;
@@ -144,9 +144,12 @@ TEST_P(ProgramCommandLine, UnknownOptionEndsWithOneLineAndTheUsage) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--no-such-option"}, {"plain", "--no-such-option"}, {"-Z"}}) {
         const std::string shown = arguments.front() + (arguments.size() > 1 ? " " + arguments.back() : "");
+        const bool passedOn = arguments.front() == "plain";
         const ProgramRun result = run(arguments);
-        if (GetParam().ownCommandLine) {
-            EXPECT_EQ(result.status, 255) << shown;
+        if (GetParam().kind == CommandLineKind::CallersCommandLine ||
+            (passedOn && GetParam().kind == CommandLineKind::PassesTheRestOn)) {
+            // Given to the loading window, which ends with -1 on a wrong count.
+            EXPECT_EQ(result.status, 255) << GetParam().name << " " << shown;
         } else {
             EXPECT_EQ(result.status, 2) << GetParam().name << " " << shown << "\n" << result.err;
             EXPECT_EQ(result.out, "") << GetParam().name << " " << shown;

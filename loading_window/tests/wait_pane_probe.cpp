@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,24 +32,25 @@ void report(const char* key, long long value) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The action, then the loading window's own arguments, passed on as they are (none of them is an option).
-    vexo::platform::CommandLine commandLine(
+    // The action, then the loading window's own arguments, passed on as they are: they may read like options.
+    const vexo::platform::CommandLine commandLine(
         "wait_pane_probe",
         "usage: wait_pane_probe stay|close|SCREENSHOT.png <WaitPane's arguments>...\n"
         "Runs the loading window with the arguments given, reports the shown window on standard output, then keeps\n"
-        "it open (stay), closes it (close) or saves a picture of it into the PNG file and closes it.\n",
-        {}, 1, std::numeric_limits<size_t>::max());
-    if (const int code = commandLine.parse(argc, argv); code >= 0)
-        return code;
-    std::vector<std::string> arguments = commandLine.operands();
-    const QString action = QString::fromUtf8(arguments[0].c_str());
+        "it open (stay), closes it (close) or saves a picture of it into the PNG file and closes it.\n");
+    if (vexo::platform::asksForHelp(argc, argv))
+        return commandLine.help();
+    if (argc < 2)
+        return commandLine.fail("action missing");
+    if (vexo::platform::looksLikeOption(argv[1]))
+        return commandLine.fail(std::string("unknown option ") + argv[1]);
+    const QString action = QString::fromUtf8(argv[1]);
 
     std::vector<char*> programArgs{argv[0]};
-    for (size_t i = 1; i < arguments.size(); ++i)
-        programArgs.push_back(arguments[i].data());
+    programArgs.insert(programArgs.end(), argv + 2, argv + argc);
     programArgs.push_back(nullptr);
 
-    return runWaitPane(static_cast<int>(programArgs.size()) - 1, programArgs.data(), [&action](MainWindow& window) {
+    return runWaitPane(argc - 1, programArgs.data(), [&action](MainWindow& window) {
         report("title", window.windowTitle());
         report("text", window.ui->label_2->text());
         report("flags", static_cast<long long>(window.windowFlags()));
