@@ -1,6 +1,7 @@
 // World transforms and the merge of single-instanced meshes on 10 million vertices. Each case reports vertices per
 // second on all cores and x_one_core, the speed-up over the same work limited to one thread. The transforms return
 // new arrays, whose allocation and zero fill are serial; the "Into" cases time the parallel loops alone.
+#include "benchmark_main.h"
 #include "geometry.h"
 
 #include <benchmark/benchmark.h>
@@ -132,4 +133,6 @@ BENCHMARK(mergeSingleInstanced)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv);
+}

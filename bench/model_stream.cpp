@@ -1,5 +1,6 @@
 // The model stream of a generated scene of one million triangles written to a file. Reports bytes per second and
 // x_one_write, the speed over writing the same bytes with a single write call (1 means as fast).
+#include "benchmark_main.h"
 #include "generated_scene.h"
 
 #include "vexo_plugin.h"
@@ -76,4 +77,6 @@ BENCHMARK(streamOfGeneratedScene)->UseManualTime()->Unit(benchmark::kMillisecond
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv);
+}

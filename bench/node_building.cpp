@@ -1,6 +1,7 @@
 // Node building through the exported interface: whole model files walked as the converter core walks them, and one
 // node of 100,000 triangles sent in MaxAddTriangles batches of 1 to 100,000. Each case reports triangles per second
 // and x_memcpy, its time over the time of one plain memcpy of the bytes it sends (positions, normals and uvs).
+#include "benchmark_main.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
 
@@ -135,4 +136,6 @@ BENCHMARK(batches)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv);
+}

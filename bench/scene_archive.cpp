@@ -1,6 +1,7 @@
 // Saving a .vxp archive of asteroid-high.3ds and of a generated scene of one million triangles. Each case reports
 // x_zip9, the time of `zip -9 -r` packing the same folder over the time of the whole save, and x_glb, the time of
 // Assimp's glTF binary export of the same scene over the time of the save (above 1 means the save is faster).
+#include "benchmark_main.h"
 #include "generated_scene.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
@@ -163,4 +164,6 @@ BENCHMARK(generatedMillion)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv);
+}

@@ -7,6 +7,7 @@
 // of a plain memcpy of the same blocks (each to the start of a buffer of the mapping's size: a newly mapped one, or
 // one already touched) over the pass's time, so 0.5 means half as fast as memcpy; meshes/s. The parts of a pass
 // are timed apart too: the texts it builds once (material XML, instance paths) and the mapping it makes.
+#include "benchmark_main.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
 
@@ -384,6 +385,8 @@ void BM_MappingCreate(benchmark::State& state, const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int code = bench::initializeBenchmarks(argc, argv); code >= 0)
+        return code;
     // A home of its own: the connector looks for the renderer's installation there and finds none.
     std::string folder = (std::filesystem::temp_directory_path() / "vexo-transfer-bench.XXXXXX").string();
     if (!::mkdtemp(folder.data()))
@@ -417,7 +420,6 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     scenes().clear();

@@ -3,11 +3,16 @@
 
 #include "dialog_gallery.h"
 
+#include "platform/command_line.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,25 +37,34 @@ int save(const std::vector<dialog_gallery::Entry>& entries, const QString& outDi
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <output folder> <vxr_qt_zh_CN.qm> <host UI folder>\n", argv[0]);
-        return 2;
-    }
-    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    vexo::platform::CommandLine commandLine(
+        "vxr_qt_screenshots",
+        "usage: vxr_qt_screenshots <output folder> <vxr_qt_zh_CN.qm> <host UI folder>\n"
+        "Shows every dialog of the library as its user meets it, with the pictures of <host UI folder>, and saves\n"
+        "each as a PNG into <output folder> (created when missing), once in English and once translated by the\n"
+        "given .qm file.\n",
+        {}, 3, 3);
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const std::vector<std::string>& arguments = commandLine.operands();
+    // Qt is given the program name only: the command line is ours.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    const QString outDir = QString::fromLocal8Bit(arguments[0].c_str());
     if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "vxr_qt_screenshots: cannot create %s\n", arguments[0].c_str());
         return 1;
     }
-    const QString uiDir = QString::fromLocal8Bit(argv[3]);
+    const QString uiDir = QString::fromLocal8Bit(arguments[2].c_str());
     dialog_gallery::useHostFont();
 
     int failures = save(dialog_gallery::entries(uiDir, false), outDir, QStringLiteral("en"));
 
     // The dialogs translate only while they are built, so the translator goes in first.
     QTranslator chinese;
-    if (!chinese.load(QString::fromLocal8Bit(argv[2]))) {
-        std::fprintf(stderr, "cannot load %s\n", argv[2]);
+    if (!chinese.load(QString::fromLocal8Bit(arguments[1].c_str()))) {
+        std::fprintf(stderr, "vxr_qt_screenshots: cannot load %s\n", arguments[1].c_str());
         return 1;
     }
     QApplication::installTranslator(&chinese);

@@ -8,6 +8,8 @@
 #include "ui_main_window.h"
 #include "wait_pane.h"
 
+#include "platform/command_line.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QMovie>
@@ -15,6 +17,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,8 +33,18 @@ void report(const char* key, long long value) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The action, then the loading window's own arguments, passed on as they are: they may read like options.
+    const vexo::platform::CommandLine commandLine(
+        "wait_pane_probe",
+        "usage: wait_pane_probe stay|close|SCREENSHOT.png <WaitPane's arguments>...\n"
+        "Runs the loading window with the arguments given, reports the shown window on standard output, then keeps\n"
+        "it open (stay), closes it (close) or saves a picture of it into the PNG file and closes it.\n");
+    if (vexo::platform::asksForHelp(argc, argv))
+        return commandLine.help();
     if (argc < 2)
-        return 2;
+        return commandLine.fail("action missing");
+    if (vexo::platform::looksLikeOption(argv[1]))
+        return commandLine.fail(std::string("unknown option ") + argv[1]);
     const QString action = QString::fromUtf8(argv[1]);
 
     std::vector<char*> programArgs{argv[0]};

@@ -3,6 +3,8 @@
 // and the pictures of its dialogs and the loading animation beside them.
 #include "dialog_pictures.h"
 
+#include "platform/command_line.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -195,11 +197,20 @@ bool paint(const QString& file, const Drawing& drawing, const Palette& palette) 
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: icon_painter <ui folder>\n");
-        return 2;
-    }
+    vexo::platform::CommandLine commandLine(
+        "icon_painter",
+        "usage: icon_painter <ui folder>\n"
+        "Draws every picture the plug-in loads from the host's UI folder: the toolbar icons and the update badge of\n"
+        "the settings icon for the light and the dark colour theme into <ui folder>/Icons/Icons/{Light,Dark}/vexoassets/\n"
+        "(created when missing), and the pictures of its dialogs and the loading animation beside them.\n",
+        {}, 1, 1);
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const QString uiFolder = QString::fromLocal8Bit(commandLine.operands()[0].c_str());
+    // Qt is given the program name only: the command line is ours.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
     const struct {
         const char* theme;
         Palette palette;
@@ -223,7 +234,7 @@ int main(int argc, char** argv) {
         {"ic_setting_update.png", settingUpdate},
     };
     const auto assetFolder = [&](const char* theme) {
-        return QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Icons/Icons/") + QString::fromLatin1(theme) +
+        return uiFolder + QStringLiteral("/Icons/Icons/") + QString::fromLatin1(theme) +
                QStringLiteral("/vexoassets");
     };
     for (const auto& theme : themes) {

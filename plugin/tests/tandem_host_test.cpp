@@ -147,8 +147,9 @@ TEST_P(TandemRoadInTheHost, StartSyncSendsViewSwitchAndStop) {
         // Every sync command hands the core a zeroed 512-byte path buffer; the model build is export kind 0.
         for (const auto& begun : run.events("vxr_core.InternalBeginExport")) {
             EXPECT_TRUE(begun.value("zeroedPathBuffer", false)) << begun.dump();
-            if (begun["command"] == "VexoBuildModel")
+            if (begun["command"] == "VexoBuildModel") {
                 EXPECT_EQ(begun["exportKind"], 0);
+            }
         }
         EXPECT_TRUE(run.events("MessageBoxW").empty());
         // Live after the start, stopped at the end.
@@ -176,6 +177,18 @@ TEST_P(TandemRoadInTheHost, StartSyncSendsViewSwitchAndStop) {
 
 INSTANTIATE_TEST_SUITE_P(EventThreads, TandemRoadInTheHost, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "FromWorker" : "OnMainThread"; });
+
+// With --console the connector's console lines go to their file and the host's own lines stay on its output.
+TEST_F(TandemInTheHost, TheConsoleGoesApartFromTheHostsLines) {
+    install("2.5.10");
+    const std::string consoleFile = scratch + "/console.txt";
+    const HostRun run = this->run({"--console", consoleFile, "--action", "11", "--action", "12"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "Action 11: handled\nAction 12: handled\n");
+    std::ifstream in(consoleFile);
+    const std::string console((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(console.rfind("2.5.10\nStartVexoRender\n", 0), 0u) << console;
+}
 
 TEST_F(TandemInTheHost, AnOldRendererIsRefused) {
     install("2.5.9");

@@ -1,11 +1,14 @@
 // scene_summary <model file>: loads a model file, walks it into a connector session and prints what the session
 // holds, as read back through the connector's exported functions.
+#include "counted_text.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
 #include "session_readback.h"
 
 #include "platform/utf8.h"
 #include "vexo_plugin.h"
+
+#include "platform/command_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,16 +21,8 @@ namespace {
 // Longest list printed per section; the rest is counted.
 constexpr size_t kListedNames = 12;
 
-std::string withSeparators(size_t value) {
-    std::string digits = std::to_string(value);
-    for (size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, ",");
-    return digits;
-}
-
-std::string counted(size_t value, const char* one, const char* many) {
-    return withSeparators(value) + " " + (value == 1 ? one : many);
-}
+using standin::counted;
+using standin::withSeparators;
 
 std::string utf8Of(const std::u16string& name) {
     return vexo::platform::utf16ToUtf8(vexo::platform::untilNul(name));
@@ -93,11 +88,14 @@ void printSession(VexoHandle session, const std::vector<std::u16string>& nodeNam
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: scene_summary <model file>\n");
-        return 2;
-    }
-    const std::string path = argv[1];
+    vexo::platform::CommandLine commandLine(
+        "scene_summary",
+        "usage: scene_summary <model file>\n"
+        "Loads a model file, walks it into a connector session and prints what the session holds.\n",
+        {}, 1, 1);
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const std::string path = commandLine.operands()[0];
     standin::Scene scene;
     try {
         scene = standin::loadScene(path);

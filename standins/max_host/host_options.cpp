@@ -1,5 +1,7 @@
 #include "host_options.h"
 
+#include "platform/command_line.h"
+
 #include <stdexcept>
 
 namespace {
@@ -24,6 +26,7 @@ const char* hostUsage() {
            "Plays the host application: loads the plug-in, builds its main window and runs the steps, or waits\n"
            "for the user when no step is given.\n"
            "options:\n"
+           "  -h, --help           show this text\n"
            "  --plugin FILE        plug-in library to load\n"
            "  --model FILE         model file that makes the scene\n"
            "  --root DIR           host folder (directory 20; 38 is DIR/plugcfg, 39 is DIR/ui/)\n"
@@ -34,6 +37,8 @@ const char* hostUsage() {
            "  --view persp|ortho   kind of the active viewport\n"
            "  --answer             answer message boxes at once and log them\n"
            "  --log FILE           host log (default: standard error)\n"
+           "  --console FILE       the plug-ins' console, the process's standard output, goes to FILE; the host's\n"
+           "                       own lines stay on standard output\n"
            "  --core-events-from-worker  the converter core reports from a worker thread\n"
            "steps, run in order:\n"
            "  --action ID  --notify CODE  --export FILE  --toolbar TEXT  --menu MENU/ITEM  --stop\n"
@@ -44,8 +49,9 @@ HostOptions parseHostOptions(int argc, char** argv, const HostOptions& defaults)
     HostOptions options = defaults;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        // An option is never taken for the value of the one before it.
         const auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
+            if (i + 1 >= argc || vexo::platform::looksLikeOption(argv[i + 1]))
                 throw std::invalid_argument(option + ": value missing");
             return argv[++i];
         };
@@ -82,6 +88,8 @@ HostOptions parseHostOptions(int argc, char** argv, const HostOptions& defaults)
             options.answerMessageBoxes = true;
         } else if (option == "--log") {
             options.logFile = value();
+        } else if (option == "--console") {
+            options.consoleFile = value();
         } else if (option == "--core-events-from-worker") {
             options.coreEventsFromWorker = true;
         } else if (option == "--action") {

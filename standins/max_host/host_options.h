@@ -32,6 +32,7 @@ struct HostOptions {
     bool perspectiveView = true;
     bool answerMessageBoxes = false;
     std::string logFile;
+    std::string consoleFile; // empty: the plug-ins' console stays on the standard output
     bool coreEventsFromWorker = false;
     std::vector<HostStep> steps;
 };

@@ -15,6 +15,8 @@
 #include "scene_loader.h"
 #include "vxr_core_switches.h"
 
+#include "platform/command_line.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -22,17 +24,47 @@
 #include <QPalette>
 #include <QToolBar>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
 
 namespace {
 
-// The application object lives until the process ends: plug-in objects with widgets may outlive main.
+// The application object lives until the process ends: plug-in objects with widgets may outlive main. Qt is given
+// the program's name only, so that it never reads the host's options as its own.
 QApplication* g_application = nullptr;
-int g_argc = 0;
+int g_argc = 1;
+char* g_argv[] = {nullptr, nullptr};
+
+// The host's own lines (step results, the printed interface). The standard output is the plug-ins' console, which
+// --console sends elsewhere.
+FILE* g_report = stdout;
+
+// Sends the standard output, the console of the plug-ins and the libraries they load, into the file and keeps the
+// host's own lines on the original standard output. False when the file cannot be written.
+bool separateConsole(const std::string& file) {
+    std::fflush(stdout);
+    const int console = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (console < 0)
+        return false;
+    const int original = ::dup(STDOUT_FILENO);
+    FILE* report = original >= 0 ? ::fdopen(original, "w") : nullptr;
+    if (!report || ::dup2(console, STDOUT_FILENO) < 0) {
+        if (report)
+            std::fclose(report);
+        else if (original >= 0)
+            ::close(original);
+        ::close(console);
+        return false;
+    }
+    ::close(console);
+    g_report = report;
+    return true;
+}
 
 std::string baseName(const std::string& path) {
     const size_t separator = path.find_last_of("/\\");
@@ -117,7 +149,8 @@ bool runStep(const HostStep& step, QMainWindow* window, PluginLibrary& plugin) {
     case HostStep::Kind::Action: {
         // An id that no plug-in takes is an answer, not a failure of the step.
         const bool handled = maxhost::executeAction(std::stoi(step.value, nullptr, 0));
-        std::printf("Action %s: %s\n", step.value.c_str(), handled ? "handled" : "not handled");
+        std::fprintf(g_report, "Action %s: %s\n", step.value.c_str(), handled ? "handled" : "not handled");
+        std::fflush(g_report);
         return true;
     }
     case HostStep::Kind::Notify:
@@ -125,7 +158,8 @@ bool runStep(const HostStep& step, QMainWindow* window, PluginLibrary& plugin) {
         return true;
     case HostStep::Kind::Export: {
         const int result = GetCOREInterface()->ExportToFile(maxhost::toWide(step.value).c_str());
-        std::printf("Export %s: %d\n", step.value.c_str(), result);
+        std::fprintf(g_report, "Export %s: %d\n", step.value.c_str(), result);
+        std::fflush(g_report);
         return true;
     }
     case HostStep::Kind::Toolbar:
@@ -146,8 +180,8 @@ bool runStep(const HostStep& step, QMainWindow* window, PluginLibrary& plugin) {
         plugin.stopAll();
         return true;
     case HostStep::Kind::PrintUi:
-        std::fputs(describeUi(window).toUtf8().constData(), stdout);
-        std::fflush(stdout);
+        std::fputs(describeUi(window).toUtf8().constData(), g_report);
+        std::fflush(g_report);
         return true;
     case HostStep::Kind::Screenshot:
         return saveScreenshot(window, QStringLiteral("Vexo"), QString::fromStdString(step.value));
@@ -158,11 +192,10 @@ bool runStep(const HostStep& step, QMainWindow* window, PluginLibrary& plugin) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(hostUsage(), stdout);
-            return 0;
-        }
+    if (vexo::platform::asksForHelp(argc, argv)) {
+        std::fputs(hostUsage(), stdout);
+        return 0;
+    }
     HostOptions defaults;
     defaults.pluginPath = MAX_HOST_DEFAULT_PLUGIN;
     defaults.modelPath = MAX_HOST_DEFAULT_MODEL;
@@ -175,11 +208,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    g_argc = argc;
-    g_application = new QApplication(g_argc, argv);
+    g_argv[0] = argv[0];
+    g_application = new QApplication(g_argc, g_argv);
     maxhost::useInterfaceFont();
     if (!options.logFile.empty() && !maxhost::setLogFile(options.logFile)) {
         std::fprintf(stderr, "max_host: cannot write the log %s\n", options.logFile.c_str());
+        return 1;
+    }
+    if (!options.consoleFile.empty() && !separateConsole(options.consoleFile)) {
+        std::fprintf(stderr, "max_host: cannot write the console %s\n", options.consoleFile.c_str());
         return 1;
     }
     if (options.darkTheme)

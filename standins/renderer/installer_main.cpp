@@ -4,6 +4,7 @@
 // launcher. Prints the install folder.
 //
 //   vexo_install --prefix DIR [--version V] [--script FILE] [--registry current-user|local-machine|none]
+#include "platform/command_line.h"
 #include "platform/registry.h"
 
 #include <unistd.h>
@@ -56,35 +57,30 @@ bool writeText(const fs::path& file, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: vexo_install --prefix DIR [--version V] [--script FILE] "
-                         "[--registry current-user|local-machine|none]\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string prefix;
-    std::string version = "2.5.10";
-    std::string script;
-    std::string registry = "current-user";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--prefix")
-            prefix = argv[i + 1];
-        else if (option == "--version")
-            version = argv[i + 1];
-        else if (option == "--script")
-            script = argv[i + 1];
-        else if (option == "--registry")
-            registry = argv[i + 1];
-        else
-            return usage();
-    }
-    if (prefix.empty() || argc % 2 == 0 ||
-        (registry != "current-user" && registry != "local-machine" && registry != "none"))
-        return usage();
+    vexo::platform::CommandLine commandLine(
+        "vexo_install",
+        "usage: vexo_install --prefix DIR [--version V] [--script FILE] "
+        "[--registry current-user|local-machine|none]\n"
+        "Lays out a fake installation of the renderer in DIR, so that the connector finds and starts it as it\n"
+        "would the real one, and prints the install folder.\n"
+        "  --prefix DIR      install folder (created when missing)\n"
+        "  --version V       installer version written to config.ini (default 2.5.10)\n"
+        "  --script FILE     scenario that the installed renderer runs\n"
+        "  --registry HIVE   where the uninstall entry goes: current-user (default), local-machine or none\n",
+        {{"--prefix", true}, {"--version", true}, {"--script", true}, {"--registry", true}});
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const std::string prefix = commandLine.value("--prefix");
+    const std::string version = commandLine.value("--version", "2.5.10");
+    const std::string script = commandLine.value("--script");
+    const std::string registry = commandLine.value("--registry", "current-user");
+    if (prefix.empty())
+        return commandLine.fail("--prefix is required");
+    if (registry != "current-user" && registry != "local-machine" && registry != "none")
+        return commandLine.fail("--registry: current-user, local-machine or none");
 
     std::error_code error;
     const fs::path folder = fs::absolute(prefix, error).lexically_normal();

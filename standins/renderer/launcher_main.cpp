@@ -1,6 +1,7 @@
 // The stand-in of the renderer's launcher, installed as "vexo_launcher.exe". It checks that it was started as the
 // connector starts it (one argument "-pluginFile=" and the plug-in file, the install folder as working folder),
 // starts the renderer of its installation with the installation's scenario, and ends at once.
+#include "platform/command_line.h"
 #include "platform/process.h"
 
 #include <unistd.h>
@@ -34,17 +35,21 @@ bool isFile(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    vexo::platform::CommandLine commandLine(
+        "vexo_launcher",
+        "usage: vexo_launcher -pluginFile=<path>\n"
+        "Started in its install folder, as the connector starts the renderer's launcher: starts the renderer of the\n"
+        "installation, handing it the plug-in file, and ends at once.\n",
+        {{"-pluginFile", true}});
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
     const std::string prefix = "-pluginFile=";
-    if (argc != 2 || std::string(argv[1]).compare(0, prefix.size(), prefix) != 0) {
-        std::fprintf(stderr, "vexo_launcher: expected exactly one argument -pluginFile=<path>\n");
-        return 2;
-    }
+    if (argc != 2 || std::string(argv[1]).compare(0, prefix.size(), prefix) != 0)
+        return commandLine.fail("expected exactly one argument -pluginFile=<path>");
     const std::string folder = realFolder(ownFolder());
     char cwd[PATH_MAX];
-    if (folder.empty() || !::getcwd(cwd, sizeof cwd) || realFolder(cwd) != folder) {
-        std::fprintf(stderr, "vexo_launcher: must be started in its install folder %s\n", folder.c_str());
-        return 2;
-    }
+    if (folder.empty() || !::getcwd(cwd, sizeof cwd) || realFolder(cwd) != folder)
+        return commandLine.fail("must be started in its install folder " + folder);
     std::vector<std::string> arguments = {"--log",         folder + "/renderer.log",
                                           "--pid-file",    folder + "/renderer.pid",
                                           "--plugin-file", argv[1] + prefix.size()};

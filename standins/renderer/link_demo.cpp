@@ -4,25 +4,25 @@
 //   renderer_link_demo [--plugin-file PATH] [--model PATH]
 #include "vexo_plugin.h"
 
+#include "platform/command_line.h"
 #include "platform/utf8.h"
 
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv) {
-    std::string pluginFile = "maxLinker.gup";
-    std::string model = "scene.max";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--plugin-file") {
-            pluginFile = argv[i + 1];
-        } else if (option == "--model") {
-            model = argv[i + 1];
-        } else {
-            std::fprintf(stderr, "usage: renderer_link_demo [--plugin-file PATH] [--model PATH]\n");
-            return 2;
-        }
-    }
+    vexo::platform::CommandLine commandLine(
+        "renderer_link_demo",
+        "usage: renderer_link_demo [--plugin-file PATH] [--model PATH]\n"
+        "Links the installed renderer through the connector library, announces the model and disconnects,\n"
+        "printing each step's result.\n"
+        "  --plugin-file PATH  plug-in file handed to the renderer (default maxLinker.gup)\n"
+        "  --model PATH        model file path announced to the renderer (default scene.max)\n",
+        {{"--plugin-file", true}, {"--model", true}});
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const std::string pluginFile = commandLine.value("--plugin-file", "maxLinker.gup");
+    const std::string model = commandLine.value("--model", "scene.max");
 
     char16_t version[32] = {};
     VexoGetRenderVersion(version, 32);

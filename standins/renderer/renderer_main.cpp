@@ -8,6 +8,8 @@
 #include "scenario.h"
 #include "wire_text.h"
 
+#include "platform/command_line.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -46,36 +48,36 @@ bool pause(int ms) {
     return !stopRequested;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: vexo_renderer [--script FILE] [-e LINE]... [--log FILE] [--pid-file FILE] "
-                         "[--plugin-file PATH]\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    vexo::platform::CommandLine commandLine(
+        "vexo_renderer",
+        "usage: vexo_renderer [--script FILE] [-e LINE]... [--log FILE] [--pid-file FILE] [--plugin-file PATH]\n"
+        "Acts as the renderer: publishes its status and port, serves the connector's connections and logs what it\n"
+        "received, until SIGTERM or SIGINT.\n"
+        "  --script FILE       scenario file, one setting per line\n"
+        "  -e LINE             one scenario line, applied after the ones before it\n"
+        "  --log FILE          event log (default: standard output)\n"
+        "  --pid-file FILE     file that holds the process id while the renderer runs\n"
+        "  --plugin-file PATH  plug-in file given by the launcher (the renderer was launched)\n",
+        {{"--script", true}, {"-e", true}, {"--log", true}, {"--pid-file", true}, {"--plugin-file", true}});
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+
     Scenario scenario;
     std::string logPath;
     std::string pidPath;
     std::string pluginFile;
     bool launched = false;
     std::string error;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc)
-            return usage();
-        const std::string value = argv[++i];
+    for (const auto& [option, value] : commandLine.options()) {
         if (option == "--script") {
-            if (!scenario.load(value, error)) {
-                std::fprintf(stderr, "vexo_renderer: %s\n", error.c_str());
-                return 2;
-            }
+            if (!scenario.load(value, error))
+                return commandLine.fail(error);
         } else if (option == "-e") {
-            if (!scenario.apply(value, error)) {
-                std::fprintf(stderr, "vexo_renderer: %s\n", error.c_str());
-                return 2;
-            }
+            if (!scenario.apply(value, error))
+                return commandLine.fail(error);
         } else if (option == "--log") {
             logPath = value;
         } else if (option == "--pid-file") {
@@ -83,8 +85,6 @@ int main(int argc, char** argv) {
         } else if (option == "--plugin-file") {
             pluginFile = value;
             launched = true;
-        } else {
-            return usage();
         }
     }
 

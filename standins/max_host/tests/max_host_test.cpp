@@ -22,6 +22,7 @@ namespace {
 struct HostRun {
     int status = -1;
     std::string output;
+    std::string errors;
     std::vector<nlohmann::json> log;
 
     std::vector<nlohmann::json> events(const std::string& name) const {
@@ -55,13 +56,14 @@ protected:
     // Runs the host with its messages answered, its configuration folder in the scratch folder, and the steps.
     HostRun run(const std::vector<std::string>& arguments) {
         const std::string logFile = scratch + "/host.log";
+        const std::string errorFile = scratch + "/host.err";
         fs::remove(logFile);
         std::string command = quoted(MAX_HOST) + " --answer --log " + quoted(logFile) + " --dir " +
                               quoted("38=" + configDir) + " --dir " + quoted("20=" + scratch);
         for (const auto& argument : arguments)
             command += " " + quoted(argument);
         HostRun result;
-        FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+        FILE* pipe = popen((command + " 2>" + quoted(errorFile)).c_str(), "r");
         if (!pipe)
             return result;
         std::array<char, 4096> buffer;
@@ -70,6 +72,8 @@ protected:
             result.output.append(buffer.data(), n);
         const int status = pclose(pipe);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream errors(errorFile);
+        result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
         std::ifstream in(logFile);
         std::string line;
         while (std::getline(in, line))
@@ -215,4 +219,12 @@ TEST_F(HostProgram, StartErrorEndsInTheBoxAndTheHostGoesOn) {
     EXPECT_EQ(boxes[0]["owner"], "main window");
     EXPECT_EQ(boxes[0]["text"].get<std::string>().rfind("Exception catched in Start\n", 0), 0u);
     EXPECT_EQ(host.output, kEnglishUi);
+}
+
+// Qt sees the program's name only: the host's --plugin is not its -plugin, which would ask for an input plug-in.
+TEST_F(HostProgram, QtReadsNoneOfTheHostsOptions) {
+    const HostRun host = run({"--plugin", MAX_HOST_PLUGIN, "--print-ui"});
+    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(host.output, kEnglishUi);
+    EXPECT_EQ(host.errors.find("No such plugin"), std::string::npos) << host.errors;
 }
