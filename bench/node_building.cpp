@@ -1,12 +1,15 @@
-// Node building through the exported interface: whole model files walked as the converter core walks them, and one
-// node of 100,000 triangles sent in MaxAddTriangles batches of 1 to 100,000. Each case reports triangles per second
-// and x_memcpy, its time over the time of one plain memcpy of the bytes it sends (positions, normals and uvs).
+// Node building through the exported interface: whole model files walked as the converter core walks them, one
+// node of 100,000 triangles sent in MaxAddTriangles batches of 1 to 100,000, and 100,000 nodes of 10 triangles. The
+// first cases report triangles per second and x_memcpy, their time over the time of one plain memcpy of the bytes
+// they send (positions, normals and uvs); the small nodes report time and heap per node.
 #include "scene_loader.h"
 #include "scene_walker.h"
 
 #include "vexo_plugin.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -133,6 +136,87 @@ BENCHMARK(batches)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// Many small nodes, as a scene of small parts arrives: kSmallNodes nodes of kSmallNodeTriangles triangles each, one
+// batch per node with normals and uvs, a hundred materials; range(0) = 1 begins each node with its size as hint.
+// Reports the time per node and the heap it keeps per node beyond the arrays themselves (names, maps, records,
+// allocator overhead and unused capacity), read from the allocator's own totals.
+constexpr size_t kSmallNodes = 100000;
+constexpr size_t kSmallNodeTriangles = 10;
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void smallNodes(benchmark::State& state) {
+    const bool hint = state.range(0) != 0;
+    std::vector<float> positions(kSmallNodeTriangles * 9), normals(kSmallNodeTriangles * 9),
+        uvs(kSmallNodeTriangles * 6);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = float(i) * 0.25f;
+        normals[i] = float(i % 3 == 2);
+    }
+    for (size_t i = 0; i < uvs.size(); ++i)
+        uvs[i] = float(i % 7) / 7.0f;
+    std::vector<std::u16string> names(kSmallNodes), materials(100);
+    for (size_t n = 0; n < kSmallNodes; ++n) {
+        const std::string name = "Part_" + std::to_string(n);
+        names[n].assign(name.begin(), name.end());
+    }
+    for (size_t m = 0; m < materials.size(); ++m) {
+        const std::string name = "Paint " + std::to_string(m);
+        materials[m].assign(name.begin(), name.end());
+    }
+    const standin::Matrix4 matrix = standin::identityMatrix();
+    // The arrays the model keeps per node: positions, normals, uvs and one index per vertex.
+    const size_t arrayBytes = kSmallNodeTriangles * (9 + 9 + 6 + 3) * 4;
+
+    const auto build = [&](VexoHandle session) {
+        for (size_t n = 0; n < kSmallNodes; ++n) {
+            if (hint)
+                MaxBeginNodeHint(session, names[n].c_str(), matrix.data(), uint32_t(kSmallNodeTriangles));
+            else
+                MaxBeginNode(session, names[n].c_str(), matrix.data());
+            MaxAddTriangles(session, materials[n % materials.size()].c_str(), uint32_t(kSmallNodeTriangles),
+                            positions.data(), normals.data(), uvs.data(), standin::hostToRendererOrder);
+            MaxEndNode(session);
+        }
+    };
+    // One build first, untimed, maps the heap that the timed builds reuse.
+    VexoHandle warmUp = CreateSession();
+    build(warmUp);
+    DestroySession(warmUp);
+
+    double total = 0;
+    size_t kept = 0;
+    for (auto _ : state) {
+        VexoHandle session = CreateSession();
+        const size_t before = heapInUse();
+        const auto start = Clock::now();
+        build(session);
+        const double seconds = secondsSince(start);
+        kept = heapInUse() - before;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        DestroySession(session);
+    }
+    state.counters["us/node"] = total / double(state.iterations()) / double(kSmallNodes) * 1e6;
+    state.counters["B/node"] = double(kept) / double(kSmallNodes) - double(arrayBytes);
+}
+
+BENCHMARK(smallNodes)->ArgName("hint")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The allocator keeps the memory that a session frees, so that every iteration builds into memory that is
+    // already mapped, as the memcpy it is compared with copies into a buffer touched before. Otherwise glibc hands
+    // large freed blocks back to the kernel, and the iterations measure page faults (which cost tens of
+    // microseconds each on some virtual machines) rather than the node builder.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -31,48 +31,6 @@ std::string sha256(const std::string& bytes) {
     return Poco::DigestEngine::digestToHex(engine.digest());
 }
 
-// The stream re-encoded with its material and mesh records in name order.
-std::string canonical(const std::string& stream) {
-    const ModelStream model = ModelStreamReader(stream).read();
-    std::string out;
-    const auto raw = [&](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); };
-    const auto u32 = [&](size_t value) {
-        const uint32_t v = static_cast<uint32_t>(value);
-        raw(&v, 4);
-    };
-    const auto text = [&](const std::u16string& s) {
-        u32(s.size());
-        raw(s.data(), s.size() * 2);
-    };
-    const auto array = [&](const auto& v) {
-        u32(v.size());
-        raw(v.data(), v.size() * sizeof(v[0]));
-    };
-    u32(model.header);
-    text(model.info);
-    u32(model.materials.size());
-    for (const auto& [name, content] : model.materials) {
-        text(name);
-        text(content);
-    }
-    u32(model.instances.size());
-    for (const auto& instance : model.instances) {
-        text(instance.mesh);
-        text(instance.material);
-        raw(instance.matrix.data(), 64);
-    }
-    u32(model.meshes.size());
-    for (const auto& [name, mesh] : model.meshes) {
-        text(name);
-        array(mesh.vertices);
-        array(mesh.normals);
-        array(mesh.uvs);
-        array(mesh.faceBytes);
-        array(mesh.indices);
-    }
-    return out;
-}
-
 class WalkedStream : public ::testing::Test {
 protected:
     void SetUp() override { VexoSetDccPluginInfo(u""); }
@@ -106,7 +64,7 @@ TEST_F(WalkedStream, RealModelFiles) {
         DestroySession(handle);
         handle = CreateSession();
         standin::describeScene(handle, standin::loadScene(std::string(VEXO_MODELS_DIR) + "/" + c.file));
-        EXPECT_EQ(sha256(canonical(streamOf(handle))), c.sha256) << c.file;
+        EXPECT_EQ(sha256(canonicalStream(streamOf(handle))), c.sha256) << c.file;
     }
 }
 
