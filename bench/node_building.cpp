@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -143,6 +144,12 @@ BENCHMARK(batches)
 constexpr size_t kSmallNodes = 100000;
 constexpr size_t kSmallNodeTriangles = 10;
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -187,20 +194,25 @@ void smallNodes(benchmark::State& state) {
     build(warmUp);
     DestroySession(warmUp);
 
-    double total = 0;
+    double total = 0, cpu = 0;
     size_t kept = 0;
     for (auto _ : state) {
         VexoHandle session = CreateSession();
         const size_t before = heapInUse();
+        const double cpuStart = threadCpuSeconds();
         const auto start = Clock::now();
         build(session);
         const double seconds = secondsSince(start);
+        cpu += threadCpuSeconds() - cpuStart;
         kept = heapInUse() - before;
         state.SetIterationTime(seconds);
         total += seconds;
         DestroySession(session);
     }
     state.counters["us/node"] = total / double(state.iterations()) / double(kSmallNodes) * 1e6;
+    // The thread's processor time leaves out the time other processes had the core: on a shared machine it is the
+    // steadier figure.
+    state.counters["cpu_us/node"] = cpu / double(state.iterations()) / double(kSmallNodes) * 1e6;
     state.counters["B/node"] = double(kept) / double(kSmallNodes) - double(arrayBytes);
 }
 

@@ -16,16 +16,13 @@ namespace {
 // Below this many triples a worker hand-off costs more than the copy itself.
 constexpr uint64_t kInlineTriples = uint64_t(1) << 17;
 
-// Floats are moved as 32-bit words (memcpy compiles to plain moves, the vector path shuffles integer lanes): no
-// value passes through float arithmetic. Three scalars rather than a small array keep the body in registers.
-template <int A, int B, int C>
-void permute(const float* src, float* dst, uint64_t begin, uint64_t end) {
-    static_assert(A != B && B != C && A != C && A + B + C == 3, "a permutation of 0, 1, 2");
+// Four triples a step with 16-byte moves where the instruction set has them, the rest with moveTriples.
+template <int A, int B, int C> void permute(const float* src, float* dst, uint64_t begin, uint64_t end) {
     uint64_t i = begin;
 #ifdef VEXO_HAS_SSE2
-    // Four triples a step, each with one 16-byte load, shuffle and store. A store's fourth lane lands on the first
+    // Each triple with one 16-byte load, shuffle of integer lanes and store. A store's fourth lane lands on the first
     // float of the next triple, which that triple's own store then writes; so the range's last triple, whose load
-    // and store would reach past the range, is left to the loop below, and nothing outside the range is touched.
+    // and store would reach past the range, is left to moveTriples, and nothing outside the range is touched.
     constexpr int lanes = _MM_SHUFFLE(3, C, B, A);
     for (; i + 5 <= end; i += 4) {
         const float* s = src + 3 * i;
@@ -40,17 +37,7 @@ void permute(const float* src, float* dst, uint64_t begin, uint64_t end) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 9), _mm_shuffle_epi32(t3, lanes));
     }
 #endif
-    for (; i < end; ++i) {
-        const float* s = src + 3 * i;
-        float* d = dst + 3 * i;
-        uint32_t a, b, c;
-        std::memcpy(&a, s + A, 4);
-        std::memcpy(&b, s + B, 4);
-        std::memcpy(&c, s + C, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + 1, &b, 4);
-        std::memcpy(d + 2, &c, 4);
-    }
+    moveTriples<A, B, C>(src, dst, i, end);
 }
 
 using PermuteFn = void (*)(const float*, float*, uint64_t, uint64_t);

@@ -10,12 +10,29 @@ namespace vexo {
 // 0 and every other value leave the destination untouched.
 enum class CoordOrder : int32_t {};
 
+// Moves triples begin to end - 1 from `src` to `dst`, slot k of each destination triple taking source component
+// (A, B, C)[k], as 32-bit words: no value passes through float arithmetic.
+template <int A, int B, int C> inline void moveTriples(const float* src, float* dst, uint64_t begin, uint64_t end) {
+    static_assert(A != B && B != C && A != C && A + B + C == 3, "a permutation of 0, 1, 2");
+    for (uint64_t i = begin; i < end; ++i) {
+        const float* s = src + 3 * i;
+        float* d = dst + 3 * i;
+        uint32_t a, b, c;
+        std::memcpy(&a, s + A, 4);
+        std::memcpy(&b, s + B, 4);
+        std::memcpy(&c, s + C, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + 1, &b, 4);
+        std::memcpy(d + 2, &c, 4);
+    }
+}
+
 struct MaxAdapter {
     // Writes the reordered triples of `src` into `dst`; both hold at least 3 x `count` floats and do not overlap.
     // Values move as raw 32-bit words, so NaN payloads and negative zeros survive. Large inputs are spread over
     // the worker threads; the call returns when every triple is written.
     static void exchangeCoord(const float* src, float* dst, uint64_t count, CoordOrder order) {
-        if (count <= kFewTriples && reorders(order))
+        if (count <= kFewTriples)
             exchangeFew(src, dst, count, order);
         else
             exchangeMany(src, dst, count, order);
@@ -35,16 +52,23 @@ private:
     // loops of exchangeMany would cost more than the moves.
     static constexpr uint64_t kFewTriples = 8;
 
+    template <int Order> static void moveFew(const float* src, float* dst, uint64_t count) {
+        moveTriples<slots[Order][0], slots[Order][1], slots[Order][2]>(src, dst, 0, count);
+    }
     static void exchangeFew(const float* src, float* dst, uint64_t count, CoordOrder order) {
-        const int8_t* slot = slots[static_cast<int32_t>(order)];
-        for (uint64_t i = 0; i < count; ++i) {
-            uint32_t a, b, c;
-            std::memcpy(&a, src + 3 * i + slot[0], 4);
-            std::memcpy(&b, src + 3 * i + slot[1], 4);
-            std::memcpy(&c, src + 3 * i + slot[2], 4);
-            std::memcpy(dst + 3 * i, &a, 4);
-            std::memcpy(dst + 3 * i + 1, &b, 4);
-            std::memcpy(dst + 3 * i + 2, &c, 4);
+        switch (static_cast<int32_t>(order)) {
+        case 1:
+            return moveFew<1>(src, dst, count);
+        case 2:
+            return moveFew<2>(src, dst, count);
+        case 3:
+            return moveFew<3>(src, dst, count);
+        case 4:
+            return moveFew<4>(src, dst, count);
+        case 5:
+            return moveFew<5>(src, dst, count);
+        default:
+            return;
         }
     }
     static void exchangeMany(const float* src, float* dst, uint64_t count, CoordOrder order);
