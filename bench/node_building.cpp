@@ -30,6 +30,14 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The processor time of this thread: unlike the clock it leaves out the time other processes had the core, which
+// on a shared machine makes it the steadier figure.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // The best time of one memcpy of `bytes` into a buffer that is already mapped; small copies are repeated so that
 // the clock's resolution does not count.
 double memcpySeconds(size_t bytes) {
@@ -47,23 +55,34 @@ double memcpySeconds(size_t bytes) {
     return best;
 }
 
-void report(benchmark::State& state, double totalSeconds, size_t triangles, size_t bytes) {
-    const double perIteration = totalSeconds / double(state.iterations());
+// The time of all iterations, by the clock and in processor time.
+struct Timed {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+// x_memcpy compares the clock's time, x_memcpy_cpu the processor time, with the best time of the memcpy.
+void report(benchmark::State& state, const Timed& total, size_t triangles, size_t bytes) {
+    const double perIteration = total.seconds / double(state.iterations());
+    const double memcpyTime = memcpySeconds(bytes);
     state.counters["tri/s"] = double(triangles) / perIteration;
-    state.counters["x_memcpy"] = perIteration / memcpySeconds(bytes);
+    state.counters["x_memcpy"] = perIteration / memcpyTime;
+    state.counters["x_memcpy_cpu"] = total.cpuSeconds / double(state.iterations()) / memcpyTime;
 }
 
 // Runs `build` once per iteration on a fresh session and times only `build`: creating and destroying the session
 // (which frees the model) stay outside.
-template <typename Build> double timeInFreshSessions(benchmark::State& state, Build build) {
-    double total = 0;
+template <typename Build> Timed timeInFreshSessions(benchmark::State& state, Build build) {
+    Timed total;
     for (auto _ : state) {
         VexoHandle session = CreateSession();
+        const double cpuStart = threadCpuSeconds();
         const auto start = Clock::now();
         build(session);
         const double seconds = secondsSince(start);
+        total.cpuSeconds += threadCpuSeconds() - cpuStart;
         state.SetIterationTime(seconds);
-        total += seconds;
+        total.seconds += seconds;
         DestroySession(session);
     }
     return total;
@@ -90,8 +109,7 @@ size_t sentBytes(const standin::Scene& scene) {
 
 void modelFile(benchmark::State& state, const char* file) {
     const standin::Scene& scene = sampleScene(file);
-    const double total =
-        timeInFreshSessions(state, [&](VexoHandle session) { standin::describeScene(session, scene); });
+    const Timed total = timeInFreshSessions(state, [&](VexoHandle session) { standin::describeScene(session, scene); });
     report(state, total, scene.triangleCount(), sentBytes(scene));
 }
 
@@ -116,7 +134,7 @@ void batches(benchmark::State& state) {
         uvs[i] = float(i % 7) / 7.0f;
     const standin::Matrix4 matrix = standin::identityMatrix();
 
-    const double total = timeInFreshSessions(state, [&](VexoHandle session) {
+    const Timed total = timeInFreshSessions(state, [&](VexoHandle session) {
         if (hint)
             MaxBeginNodeHint(session, u"Node", matrix.data(), uint32_t(kNodeTriangles));
         else
@@ -143,12 +161,6 @@ BENCHMARK(batches)
 // allocator overhead and unused capacity), read from the allocator's own totals.
 constexpr size_t kSmallNodes = 100000;
 constexpr size_t kSmallNodeTriangles = 10;
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
@@ -210,8 +222,6 @@ void smallNodes(benchmark::State& state) {
         DestroySession(session);
     }
     state.counters["us/node"] = total / double(state.iterations()) / double(kSmallNodes) * 1e6;
-    // The thread's processor time leaves out the time other processes had the core: on a shared machine it is the
-    // steadier figure.
     state.counters["cpu_us/node"] = cpu / double(state.iterations()) / double(kSmallNodes) * 1e6;
     state.counters["B/node"] = double(kept) / double(kSmallNodes) - double(arrayBytes);
 }
