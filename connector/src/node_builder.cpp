@@ -421,8 +421,8 @@ void NodeBuilder::endNode() {
     for (size_t i = 0; i < subMeshes.size(); ++i) {
         Mesh& mesh = subMeshes[i].mesh;
         PreparedEnd& p = prepared_[i];
-        if (p.dropNormals)
-            mesh.normals.clear();
+        if (p.dropNormals || mesh.normals.empty())
+            std::vector<float>().swap(mesh.normals); // with the room a hint may have reserved for them
         if (p.generateIndices)
             mesh.indices.swap(p.indices);
         Mesh* target = p.existing ? p.existing : p.created.get();
