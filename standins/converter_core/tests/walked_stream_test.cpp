@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,46 @@ TEST_F(WalkedStream, OneTriangleNode) {
     const std::string stream = streamOf(handle);
     EXPECT_EQ(stream.size(), 1312u);
     EXPECT_EQ(sha256(stream), "7f06554b2c342f9ddeabba6c5bc21fb2389cfed0f334b8a09fd4cb1827d697cb");
+}
+
+// Nodes of several materials in batches of every size (single triangles, small and large batches, indexed ones),
+// with and without normals and uvs, in every axis order, with and without hints; names begun again, and duplicates.
+TEST_F(WalkedStream, MixedNodes) {
+    std::vector<float> positions(9 * 500), normals(9 * 500), uvs(6 * 500);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = float(i) * 0.5f;
+        normals[i] = -float(i);
+    }
+    for (size_t i = 0; i < uvs.size(); ++i)
+        uvs[i] = float(i) / 3;
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    const int32_t indices[6] = {0, 1, 2, 2, 1, 0};
+    const auto wide = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+    const int nodes = 300;
+    for (int node = 0; node < nodes; ++node) {
+        const std::u16string name = wide("Node_" + std::to_string(node % 255));
+        if (node % 3)
+            MaxBeginNodeHint(handle, name.c_str(), m, node % 50);
+        else
+            MaxBeginNode(handle, name.c_str(), m);
+        for (int batch = 0; batch < 6; ++batch) {
+            const std::u16string material = wide("Mat/" + std::to_string((node + batch) % 7));
+            const unsigned count = batch == 4 ? 300 : (node * 7 + batch * 13) % 40;
+            const float* n = (node + batch) % 5 == 0 ? nullptr : normals.data();
+            const float* uv = (node + batch) % 3 == 0 ? nullptr : uvs.data();
+            if (batch == 5 && node % 4 == 0)
+                MaxAddIndexTriangles(handle, material.c_str(), 2, positions.data(), n, uv, 6, indices, node % 6);
+            else if (count == 1)
+                MaxAddTriangle(handle, material.c_str(), positions.data(), n, uv);
+            else
+                MaxAddTriangles(handle, material.c_str(), count, positions.data(), n, uv, node % 6);
+        }
+        MaxEndNode(handle);
+        if (node % 11 == 0)
+            MaxDuplicateNode(handle, name.c_str(), wide("Dup_" + std::to_string(node)).c_str(), m);
+    }
+    EXPECT_EQ(sha256(canonicalStream(streamOf(handle))),
+              "f853c9e5bcfd10936d40fdf31a69959909cb7dd96c95f1be1b593c9fc9c63825");
 }
 
 TEST_F(WalkedStream, RealModelFiles) {
