@@ -1,6 +1,7 @@
-// Node building through the exported interface: whole model files walked as the converter core walks them, and one
-// node of 100,000 triangles sent in MaxAddTriangles batches of 1 to 100,000. Each case reports triangles per second
-// and x_memcpy, its time over the time of one plain memcpy of the bytes it sends (positions, normals and uvs).
+// Node building through the exported interface: whole model files walked as the converter core walks them, one
+// node of 100,000 triangles sent in MaxAddTriangles batches of 1 to 100,000, and 100,000 nodes of 10 triangles. The
+// first cases report triangles per second and x_memcpy, their time over the time of one plain memcpy of the bytes
+// they send (positions, normals and uvs); the small nodes report time and heap per node.
 #include "benchmark_main.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
@@ -8,6 +9,9 @@
 #include "vexo_plugin.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +31,14 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The processor time of this thread: unlike the clock it leaves out the time other processes had the core, which
+// on a shared machine makes it the steadier figure.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // The best time of one memcpy of `bytes` into a buffer that is already mapped; small copies are repeated so that
 // the clock's resolution does not count.
 double memcpySeconds(size_t bytes) {
@@ -44,23 +56,34 @@ double memcpySeconds(size_t bytes) {
     return best;
 }
 
-void report(benchmark::State& state, double totalSeconds, size_t triangles, size_t bytes) {
-    const double perIteration = totalSeconds / double(state.iterations());
+// The time of all iterations, by the clock and in processor time.
+struct Timed {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+// x_memcpy compares the clock's time, x_memcpy_cpu the processor time, with the best time of the memcpy.
+void report(benchmark::State& state, const Timed& total, size_t triangles, size_t bytes) {
+    const double perIteration = total.seconds / double(state.iterations());
+    const double memcpyTime = memcpySeconds(bytes);
     state.counters["tri/s"] = double(triangles) / perIteration;
-    state.counters["x_memcpy"] = perIteration / memcpySeconds(bytes);
+    state.counters["x_memcpy"] = perIteration / memcpyTime;
+    state.counters["x_memcpy_cpu"] = total.cpuSeconds / double(state.iterations()) / memcpyTime;
 }
 
 // Runs `build` once per iteration on a fresh session and times only `build`: creating and destroying the session
 // (which frees the model) stay outside.
-template <typename Build> double timeInFreshSessions(benchmark::State& state, Build build) {
-    double total = 0;
+template <typename Build> Timed timeInFreshSessions(benchmark::State& state, Build build) {
+    Timed total;
     for (auto _ : state) {
         VexoHandle session = CreateSession();
+        const double cpuStart = threadCpuSeconds();
         const auto start = Clock::now();
         build(session);
         const double seconds = secondsSince(start);
+        total.cpuSeconds += threadCpuSeconds() - cpuStart;
         state.SetIterationTime(seconds);
-        total += seconds;
+        total.seconds += seconds;
         DestroySession(session);
     }
     return total;
@@ -87,8 +110,7 @@ size_t sentBytes(const standin::Scene& scene) {
 
 void modelFile(benchmark::State& state, const char* file) {
     const standin::Scene& scene = sampleScene(file);
-    const double total =
-        timeInFreshSessions(state, [&](VexoHandle session) { standin::describeScene(session, scene); });
+    const Timed total = timeInFreshSessions(state, [&](VexoHandle session) { standin::describeScene(session, scene); });
     report(state, total, scene.triangleCount(), sentBytes(scene));
 }
 
@@ -113,7 +135,7 @@ void batches(benchmark::State& state) {
         uvs[i] = float(i % 7) / 7.0f;
     const standin::Matrix4 matrix = standin::identityMatrix();
 
-    const double total = timeInFreshSessions(state, [&](VexoHandle session) {
+    const Timed total = timeInFreshSessions(state, [&](VexoHandle session) {
         if (hint)
             MaxBeginNodeHint(session, u"Node", matrix.data(), uint32_t(kNodeTriangles));
         else
@@ -134,8 +156,87 @@ BENCHMARK(batches)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// Many small nodes, as a scene of small parts arrives: kSmallNodes nodes of kSmallNodeTriangles triangles each, one
+// batch per node with normals and uvs, a hundred materials; range(0) = 1 begins each node with its size as hint.
+// Reports the time per node and the heap it keeps per node beyond the arrays themselves (names, maps, records,
+// allocator overhead and unused capacity), read from the allocator's own totals.
+constexpr size_t kSmallNodes = 100000;
+constexpr size_t kSmallNodeTriangles = 10;
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void smallNodes(benchmark::State& state) {
+    const bool hint = state.range(0) != 0;
+    std::vector<float> positions(kSmallNodeTriangles * 9), normals(kSmallNodeTriangles * 9),
+        uvs(kSmallNodeTriangles * 6);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = float(i) * 0.25f;
+        normals[i] = float(i % 3 == 2);
+    }
+    for (size_t i = 0; i < uvs.size(); ++i)
+        uvs[i] = float(i % 7) / 7.0f;
+    std::vector<std::u16string> names(kSmallNodes), materials(100);
+    for (size_t n = 0; n < kSmallNodes; ++n) {
+        const std::string name = "Part_" + std::to_string(n);
+        names[n].assign(name.begin(), name.end());
+    }
+    for (size_t m = 0; m < materials.size(); ++m) {
+        const std::string name = "Paint " + std::to_string(m);
+        materials[m].assign(name.begin(), name.end());
+    }
+    const standin::Matrix4 matrix = standin::identityMatrix();
+    // The arrays the model keeps per node: positions, normals, uvs and one index per vertex.
+    const size_t arrayBytes = kSmallNodeTriangles * (9 + 9 + 6 + 3) * 4;
+
+    const auto build = [&](VexoHandle session) {
+        for (size_t n = 0; n < kSmallNodes; ++n) {
+            if (hint)
+                MaxBeginNodeHint(session, names[n].c_str(), matrix.data(), uint32_t(kSmallNodeTriangles));
+            else
+                MaxBeginNode(session, names[n].c_str(), matrix.data());
+            MaxAddTriangles(session, materials[n % materials.size()].c_str(), uint32_t(kSmallNodeTriangles),
+                            positions.data(), normals.data(), uvs.data(), standin::hostToRendererOrder);
+            MaxEndNode(session);
+        }
+    };
+    // One build first, untimed, maps the heap that the timed builds reuse.
+    VexoHandle warmUp = CreateSession();
+    build(warmUp);
+    DestroySession(warmUp);
+
+    double total = 0, cpu = 0;
+    size_t kept = 0;
+    for (auto _ : state) {
+        VexoHandle session = CreateSession();
+        const size_t before = heapInUse();
+        const double cpuStart = threadCpuSeconds();
+        const auto start = Clock::now();
+        build(session);
+        const double seconds = secondsSince(start);
+        cpu += threadCpuSeconds() - cpuStart;
+        kept = heapInUse() - before;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        DestroySession(session);
+    }
+    state.counters["us/node"] = total / double(state.iterations()) / double(kSmallNodes) * 1e6;
+    state.counters["cpu_us/node"] = cpu / double(state.iterations()) / double(kSmallNodes) * 1e6;
+    state.counters["B/node"] = double(kept) / double(kSmallNodes) - double(arrayBytes);
+}
+
+BENCHMARK(smallNodes)->ArgName("hint")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The allocator keeps the memory that a session frees, so that every iteration builds into memory that is
+    // already mapped, as the memcpy it is compared with copies into a buffer touched before. Otherwise glibc hands
+    // large freed blocks back to the kernel, and the iterations measure page faults (which cost tens of
+    // microseconds each on some virtual machines) rather than the node builder.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     return bench::runBenchmarks(argc, argv);
 }

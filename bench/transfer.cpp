@@ -7,10 +7,17 @@
 // of a plain memcpy of the same blocks (each to the start of a buffer of the mapping's size: a newly mapped one, or
 // one already touched) over the pass's time, so 0.5 means half as fast as memcpy; meshes/s. The parts of a pass
 // are timed apart too: the texts it builds once (material XML, instance paths) and the mapping it makes.
+//
+// The stand-in logs every transfer it receives and the time it spent checksumming the arrays: each stand-in case
+// checks that the log shows exactly the transfers it timed, of the scene it sent (the case fails and the program
+// exits with 1 otherwise), and reports the stand-in's time per pass and its share of the pass: hashing the arrays
+// (standin_hash_ms, standin_hash_share) and the first reads of the mapping's pages before it (standin_pagein_ms,
+// standin_pagein_share), which measure how fast this machine maps memory shared by another process.
 #include "benchmark_main.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
 
+#include "renderer_discovery.h"
 #include "renderer_status.h"
 #include "scene_transfer.h"
 #include "session.h"
@@ -33,6 +40,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -157,14 +166,18 @@ private:
     size_t begin_ = 0, end_ = 0;
 };
 
-// The stand-in renderer, started once for the whole run in a scratch home.
+// The stand-in renderer, started once for the whole run in a scratch home. Its port is kept when it comes up: the
+// connector's own rendererPort is whatever the latest case set.
 class StandInRenderer {
 public:
     bool start(const std::string& folder) {
-        pid_ = vexo::platform::startProcess(VEXO_RENDERER, {"--log", folder + "/renderer.log"}, folder, false);
+        logPath_ = folder + "/renderer.log";
+        pid_ = vexo::platform::startProcess(VEXO_RENDERER, {"--log", logPath_}, folder, false);
         for (int i = 0; i < 1000 && pid_ > 0; ++i) {
-            if (vexo::readStatusMemory(false) && vexo::lastStatus != 0 && vexo::readPortMemory())
+            if (vexo::readStatusMemory(false) && vexo::lastStatus != 0 && vexo::readPortMemory()) {
+                port_ = vexo::rendererPort;
                 return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
@@ -176,10 +189,25 @@ public:
                 vexo::platform::killProcess(pid_);
         }
     }
-    uint16_t port() const { return vexo::rendererPort; }
+    uint16_t port() const { return port_; }
+
+    // The log lines written since the previous call.
+    std::vector<std::string> newLogLines() {
+        std::ifstream log(logPath_, std::ios::binary);
+        log.seekg(static_cast<std::streamoff>(logRead_));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) {
+            logRead_ += line.size() + 1;
+            lines.push_back(line);
+        }
+        return lines;
+    }
 
 private:
     pid_t pid_ = -1;
+    uint16_t port_ = 0;
+    std::string logPath_;
+    size_t logRead_ = 0;
 };
 
 StandInRenderer* standIn = nullptr;
@@ -290,8 +318,58 @@ double memcpySeconds(const std::vector<size_t>& blocks, size_t mappingSize, bool
 
 using SceneMaker = std::unique_ptr<Scene> (*)();
 
-// One older-protocol pass per iteration on one sync connection to the given peer.
-void runPasses(benchmark::State& state, Scene& scene, uint16_t port) {
+bool logCheckFailed = false;
+
+// The line the stand-in logs at the end of a transfer of the model.
+std::string transferEndLine(const vexo::Model& model) {
+    return "transfer-end materials=" + std::to_string(model.materials.size()) +
+           " instances=" + std::to_string(model.instances.size()) +
+           " meshes=" + std::to_string(model.usedMeshes().size()) +
+           " triangles=" + std::to_string(VexoSync::triangleCount(model));
+}
+
+// Checks that the stand-in's log shows `transfers` transfers of the model since the case began, and reports the
+// stand-in's checksum time per pass and its share of the pass time. A log that does not show them fails the case.
+void checkStandInLog(benchmark::State& state, const vexo::Model& model, size_t transfers, size_t passes,
+                     double passSeconds) {
+    const std::string expected = transferEndLine(model);
+    size_t ends = 0;
+    double checksumSeconds = 0, pageInSeconds = 0;
+    std::string unexpected;
+    for (const std::string& line : standIn->newLogLines()) {
+        if (line.rfind("transfer-end ", 0) == 0) {
+            ++ends;
+            if (line != expected && unexpected.empty())
+                unexpected = line;
+        } else if (line.rfind("checksum-time microseconds=", 0) == 0) {
+            checksumSeconds += std::stod(line.substr(line.find('=') + 1)) / 1e6;
+            const size_t pageIn = line.find("page-in-microseconds=");
+            if (pageIn != std::string::npos)
+                pageInSeconds += std::stod(line.substr(line.find('=', pageIn) + 1)) / 1e6;
+        } else if (line.rfind("transfer-", 0) == 0 && unexpected.empty()) {
+            unexpected = line; // an error or a broken transfer
+        }
+    }
+    if (ends != transfers || !unexpected.empty()) {
+        std::ostringstream message;
+        message << "the renderer's log shows " << ends << " transfers where " << transfers << " were timed"
+                << (unexpected.empty() ? "" : ", and: " + unexpected);
+        state.SkipWithError(message.str().c_str());
+        logCheckFailed = true;
+        return;
+    }
+    if (passes == 0)
+        return;
+    state.counters["standin_hash_ms"] = checksumSeconds / double(passes) * 1e3;
+    state.counters["standin_hash_share"] = checksumSeconds / passSeconds;
+    state.counters["standin_pagein_ms"] = pageInSeconds / double(passes) * 1e3;
+    state.counters["standin_pagein_share"] = pageInSeconds / passSeconds;
+}
+
+// One older-protocol pass per iteration on one sync connection to the given peer; the stand-in's log is checked.
+void runPasses(benchmark::State& state, Scene& scene, uint16_t port, bool toStandIn) {
+    if (toStandIn)
+        standIn->newLogLines(); // what earlier cases left
     vexo::rendererPort = port;
     if (VexoGroupSyncConnect(scene.session) != ConnectAccepted) {
         state.SkipWithError("the renderer did not accept the connection");
@@ -307,6 +385,8 @@ void runPasses(benchmark::State& state, Scene& scene, uint16_t port) {
         total += seconds;
     }
     DisConnect(scene.session);
+    if (toStandIn)
+        checkStandInLog(state, model, size_t(state.iterations()), size_t(state.iterations()), total);
     if (!vexo::SocketClient::instance().isOpen() && state.iterations() == 0)
         return;
 
@@ -344,27 +424,35 @@ Scene& sceneFor(const std::string& name) {
 }
 
 void BM_PassToStandIn(benchmark::State& state, const std::string& name) {
-    runPasses(state, sceneFor(name), standIn->port());
+    runPasses(state, sceneFor(name), standIn->port(), true);
 }
 
 void BM_PassToAcker(benchmark::State& state, const std::string& name) {
-    runPasses(state, sceneFor(name), acker->port());
+    runPasses(state, sceneFor(name), acker->port(), false);
 }
 
-// The raw send as the exports run it (preparation, both protocols, removal of unused meshes) to the stand-in.
+// The raw send as the exports run it (preparation, both protocols, removal of unused meshes) to the stand-in. With
+// no installation the renderer counts as new: each send makes two transfers, in the newer and the older protocol.
 void BM_RawSendToStandIn(benchmark::State& state, const std::string& name) {
     Scene& scene = sceneFor(name);
-    vexo::rendererPort = standIn->port();
+    standIn->newLogLines();
+    const size_t transfersPerSend = vexo::isVersionAtLeast(vexo::readInstallerVersion(), u"2.4") ? 2 : 1;
+    double total = 0;
     for (auto _ : state) {
+        vexo::rendererPort = standIn->port();
         if (VexoRawSyncConnect(scene.session) != ConnectAccepted) {
             state.SkipWithError("the renderer did not accept the connection");
             return;
         }
         const auto start = Clock::now();
         VexoSendRaw(scene.session);
-        state.SetIterationTime(secondsSince(start));
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        total += seconds;
         DisConnect(scene.session);
     }
+    checkStandInLog(state, scene.model(), transfersPerSend * size_t(state.iterations()), size_t(state.iterations()),
+                    total);
 }
 
 // The parts of a pass besides the exchange itself.
@@ -425,5 +513,7 @@ int main(int argc, char** argv) {
     scenes().clear();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return 0;
+    if (logCheckFailed)
+        std::fprintf(stderr, "the renderer's log did not show every transfer that was timed\n");
+    return logCheckFailed ? 1 : 0;
 }

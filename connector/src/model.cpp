@@ -2,6 +2,7 @@
 
 #include "vexo_material.h"
 
+#include <algorithm>
 
 namespace vexo {
 
@@ -106,8 +107,6 @@ VexoMaterial* Model::addVexoMaterial(const std::u16string& name) {
     return raw;
 }
 
-void Model::index(const std::shared_ptr<Instance>& instance) { byId_.emplace(instanceIdOf(instance.get()), instance.get()); }
-
 InstanceId Model::addInstanceOf(const std::u16string& meshName, const std::u16string& materialName,
                                 const Matrix& matrix, const std::u16string& idText) {
     Mesh* mesh = findMesh(meshName);
@@ -119,14 +118,26 @@ InstanceId Model::addInstanceOf(const std::u16string& meshName, const std::u16st
     instance->material = material;
     instance->matrix = matrix;
     instance->idText = idText;
-    instances.push_back(instance);
-    index(instance);
-    return instanceIdOf(instance.get());
+    return appendInstance(std::move(instance));
+}
+
+void Model::reserveInstances(size_t count) {
+    const size_t needed = instances.size() + count;
+    if (needed > instances.capacity())
+        instances.reserve(std::max(needed, instances.capacity() * 2));
+    byId_.reserve(needed);
+}
+
+InstanceId Model::appendInstance(std::shared_ptr<Instance> instance) {
+    reserveInstances(1);
+    Instance* raw = instance.get();
+    byId_.insert(raw);
+    instances.push_back(std::move(instance));
+    return instanceIdOf(raw);
 }
 
 Instance* Model::findInstance(InstanceId id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    return byId_.find(id);
 }
 
 void Model::removeInstances(const std::unordered_set<InstanceId>& ids) {
@@ -135,9 +146,8 @@ void Model::removeInstances(const std::unordered_set<InstanceId>& ids) {
     // One stable pass: kept instances move forward over the removed ones, then the list is cut.
     size_t out = 0;
     for (auto& instance : instances) {
-        const InstanceId id = instanceIdOf(instance.get());
-        if (ids.count(id)) {
-            byId_.erase(id);
+        if (ids.count(instanceIdOf(instance.get()))) {
+            byId_.erase(instance.get());
             continue;
         }
         if (&instances[out] != &instance)

@@ -1,6 +1,8 @@
 // The in-memory scene of a session: meshes and materials by name and an ordered list of placed instances.
 #pragma once
 
+#include "instance_index.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -103,6 +105,11 @@ public:
     // Appends an instance of an existing mesh and material; returns its id, or 0 when either is missing.
     InstanceId addInstanceOf(const std::u16string& meshName, const std::u16string& materialName,
                              const Matrix& matrix, const std::u16string& idText);
+    // Makes room for `count` more instances, so that as many appendInstance calls then cannot fail.
+    void reserveInstances(size_t count);
+    // Appends an instance whose mesh and material belong to this model and returns its id. Within room made by
+    // reserveInstances it allocates nothing.
+    InstanceId appendInstance(std::shared_ptr<Instance> instance);
     // The live instance of an id, or null.
     Instance* findInstance(InstanceId id) const;
     void removeInstances(const std::unordered_set<InstanceId>& ids);
@@ -115,10 +122,9 @@ public:
 
 private:
     Mesh* insertMesh(std::shared_ptr<Mesh> mesh);
-    void index(const std::shared_ptr<Instance>& instance);
 
     // Resolves ids to instances without a list scan; holds the same instances as `instances`.
-    std::unordered_map<InstanceId, Instance*> byId_;
+    InstanceIndex byId_;
 };
 
 } // namespace vexo

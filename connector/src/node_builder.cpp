@@ -1,92 +1,396 @@
 #include "node_builder.h"
 
 #include "session.h"
+#include "vexo_material.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 
 namespace vexo {
 namespace {
 
-template <typename T>
-void appendCopy(std::vector<T>& to, const T* from, size_t n) {
-    if (n != 0)
-        to.insert(to.end(), from, from + n);
+constexpr size_t kNoSubMesh = std::numeric_limits<size_t>::max();
+// Nodes with up to this many materials find a material's submesh by scanning; more get a hash index.
+constexpr size_t kScannedSubMeshes = 8;
+// Triples reordered per step on their way into an array: small enough to stay in the first-level cache.
+constexpr size_t kStagedTriples = 512;
+// Batches of up to this many triangles (and no indices) wait among the pending ones.
+constexpr size_t kSmallBatch = 8;
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// Texts compared as their code units, as the maps compare keys, with one memcmp rather than unit by unit.
+bool sameText(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
-// Appends `triples` xyz triples in the renderer's axis order.
+// Copies `n` floats; the single triangle's counts get copies of fixed size, which compile to a few moves.
+void copyFloats(float* to, const float* from, size_t n) {
+    if (n == 9)
+        std::memcpy(to, from, 9 * sizeof(float));
+    else if (n == 6)
+        std::memcpy(to, from, 6 * sizeof(float));
+    else
+        std::memcpy(to, from, n * sizeof(float));
+}
+
+template <typename T> void grow(std::vector<T>& v, size_t needed) {
+    v.reserve(std::max(needed, v.capacity() * 2));
+}
+
+// Makes room for `more` elements, growing geometrically, so that an array is copied O(1) times per element on
+// average however it arrives.
+template <typename T> inline void reserveMore(std::vector<T>& v, size_t more) {
+    const size_t needed = v.size() + more;
+    if (needed > v.capacity())
+        grow(v, needed);
+}
+
+template <typename T> inline void appendValues(std::vector<T>& to, const T* from, size_t n) {
+    to.insert(to.end(), from, from + n);
+}
+
+// Appends `triples` xyz triples in the renderer's axis order into room already made, writing each float once into
+// the array: reordered triples pass through a buffer that stays in the first-level cache rather than through
+// zeroed room in the array.
 void appendTriples(std::vector<float>& to, const float* from, size_t triples, CoordOrder order) {
     if (!MaxAdapter::reorders(order)) {
-        appendCopy(to, from, triples * 3);
+        appendValues(to, from, triples * 3);
         return;
     }
-    const size_t old = to.size();
-    to.resize(old + triples * 3);
-    MaxAdapter::exchangeCoord(from, to.data() + old, triples, order);
+    float staged[kStagedTriples * 3];
+    for (size_t done = 0; done < triples;) {
+        const size_t n = std::min(kStagedTriples, triples - done);
+        MaxAdapter::exchangeCoord(from + done * 3, staged, n, order);
+        appendValues(to, staged, n * 3);
+        done += n;
+    }
 }
+
+// 0, 1, 2, ... as an iterator, so that generated indices are written once, straight into their array.
+class Counter {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = int32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const int32_t*;
+    using reference = int32_t;
+
+    explicit Counter(size_t value) : value_(value) {}
+    int32_t operator*() const { return static_cast<int32_t>(value_); }
+    int32_t operator[](difference_type n) const { return static_cast<int32_t>(value_ + n); }
+    Counter& operator++() {
+        ++value_;
+        return *this;
+    }
+    Counter operator++(int) { return Counter(value_++); }
+    Counter& operator--() {
+        --value_;
+        return *this;
+    }
+    Counter operator--(int) { return Counter(value_--); }
+    Counter& operator+=(difference_type n) {
+        value_ += n;
+        return *this;
+    }
+    Counter& operator-=(difference_type n) {
+        value_ -= n;
+        return *this;
+    }
+    Counter operator+(difference_type n) const { return Counter(value_ + n); }
+    Counter operator-(difference_type n) const { return Counter(value_ - n); }
+    difference_type operator-(const Counter& other) const { return difference_type(value_ - other.value_); }
+    bool operator==(const Counter& other) const { return value_ == other.value_; }
+    bool operator!=(const Counter& other) const { return value_ != other.value_; }
+    bool operator<(const Counter& other) const { return value_ < other.value_; }
+    bool operator>(const Counter& other) const { return value_ > other.value_; }
+    bool operator<=(const Counter& other) const { return value_ <= other.value_; }
+    bool operator>=(const Counter& other) const { return value_ >= other.value_; }
+
+private:
+    size_t value_;
+};
 
 } // namespace
 
-void NodeBuilder::beginNode(const std::u16string& name, const float* m) { beginNodeWithIdText(name, m, {}); }
+void NodeBuilder::beginNode(std::u16string_view name, const float* m) {
+    beginNodeWithIdText(name, m, {});
+}
 
-void NodeBuilder::beginNodeWithIdText(const std::u16string& name, const float* m, const std::u16string& idText) {
+void NodeBuilder::beginNodeWithIdText(std::u16string_view name, const float* m, std::u16string_view idText) {
     if (name.empty())
         return;
+    std::vector<InstanceId>* ids = &nodeInstances.try_emplace(std::u16string(name)).first->second;
     transform = m;
     nodeIdText = idText;
     nodeName = name;
-    nodeInstances.try_emplace(name);
+    openIds_ = ids;
 }
 
-std::u16string NodeBuilder::subMeshName(const std::u16string& material) const {
-    std::u16string name = nodeName;
-    for (auto& c : name)
-        if (c == u'_')
-            c = u'@';
+std::u16string NodeBuilder::subMeshName(std::u16string_view material) const {
+    std::u16string name;
+    name.reserve(nodeName.size() + 1 + material.size());
+    name = nodeName;
+    std::replace(name.begin(), name.end(), u'_', u'@');
     name += u'_';
     name += material;
     return name;
 }
 
-Mesh& NodeBuilder::subMeshFor(const std::u16string& material) {
-    // Consecutive batches usually share a material: check the newest submesh before hashing.
-    if (!subMeshes.empty() && subMeshes.back().first == material)
-        return *subMeshes.back().second;
-    auto [it, inserted] = subMeshIndex_.try_emplace(material, subMeshes.size());
-    if (!inserted)
-        return *subMeshes[it->second].second;
-
-    auto mesh = std::make_unique<Mesh>();
-    if (hint != 0) {
-        // The products wrap in 32 bits as the hint is specified.
-        mesh->vertices.reserve(uint32_t(hint * 9u));
-        mesh->normals.reserve(uint32_t(hint * 9u));
-        mesh->uvs.reserve(uint32_t(hint * 6u));
+size_t NodeBuilder::findSubMesh(std::u16string_view material) const {
+    if (subMeshIndex_.empty()) {
+        for (size_t i = 0; i < subMeshes.size(); ++i)
+            if (sameText(subMeshes[i].material, material))
+                return i;
+        return kNoSubMesh;
     }
-    mesh->name = subMeshName(material);
-    subMeshes.emplace_back(material, std::move(mesh));
-    return *subMeshes.back().second;
+    const auto found = subMeshIndex_.find(std::u16string(material));
+    return found == subMeshIndex_.end() ? kNoSubMesh : found->second;
 }
 
-void NodeBuilder::addTriangles(const std::u16string& material, int64_t count, const float* positions,
+size_t NodeBuilder::addSubMesh(std::u16string_view material) {
+    SubMesh added;
+    added.material = material;
+    added.mesh.name = subMeshName(material);
+    if (hint != 0) {
+        // The products wrap in 32 bits as the hint is specified.
+        added.mesh.vertices.reserve(uint32_t(hint * 9u));
+        added.mesh.normals.reserve(uint32_t(hint * 9u));
+        added.mesh.uvs.reserve(uint32_t(hint * 6u));
+    }
+    subMeshes.push_back(std::move(added));
+    const size_t position = subMeshes.size() - 1;
+    try {
+        if (subMeshes.size() > kScannedSubMeshes) {
+            if (subMeshIndex_.empty())
+                for (size_t i = 0; i < position; ++i)
+                    subMeshIndex_.emplace(subMeshes[i].material, i);
+            subMeshIndex_.emplace(subMeshes[position].material, position);
+        }
+    } catch (...) {
+        forgetNewestSubMesh();
+        throw;
+    }
+    return position;
+}
+
+void NodeBuilder::forgetNewestSubMesh() noexcept {
+    if (!subMeshIndex_.empty())
+        subMeshIndex_.erase(subMeshes.back().material);
+    subMeshes.pop_back();
+    if (subMeshes.size() <= kScannedSubMeshes)
+        subMeshIndex_.clear();
+    lastSubMesh_ = 0;
+}
+
+Mesh& NodeBuilder::subMeshFor(std::u16string_view material) {
+    // Consecutive batches usually share a material: the latest submesh is checked first.
+    if (lastSubMesh_ < subMeshes.size() && sameText(subMeshes[lastSubMesh_].material, material))
+        return subMeshes[lastSubMesh_].mesh;
+    size_t position = findSubMesh(material);
+    if (position == kNoSubMesh)
+        position = addSubMesh(material);
+    lastSubMesh_ = position;
+    return subMeshes[position].mesh;
+}
+
+void NodeBuilder::addTriangles(std::u16string_view material, int64_t count, const float* positions,
                                const float* normals, const float* uvs, uint32_t indexCount, const int32_t* indices,
                                CoordOrder order) {
     if (count < 0 || count > std::numeric_limits<int32_t>::max())
         throw std::length_error("triangle count out of range");
     const size_t triples = static_cast<size_t>(count) * 3;
 
+    const size_t submeshesBefore = subMeshes.size();
     Mesh& mesh = subMeshFor(material);
+    const size_t position = lastSubMesh_;
+    const bool small = !indices && static_cast<size_t>(count) <= kSmallBatch;
+    bool keepNormals = false;
+    try {
+        Pending& pending = *pending_;
+        if (pending.triangles != 0 &&
+            (pending.subMesh != position || !small || pending.triangles + size_t(count) > kPendingTriangles))
+            flushPending();
+        if (small) {
+            addPending(position, static_cast<size_t>(count), positions, normals, uvs, order);
+            return;
+        }
+        // Once a batch came without normals the mesh ends without them, so later normals are not kept either.
+        keepNormals = normals && mesh.normals.size() == mesh.vertices.size();
+        // All room first, so that a batch is either added whole or not at all.
+        reserveMore(mesh.vertices, triples * 3);
+        if (keepNormals)
+            reserveMore(mesh.normals, triples * 3);
+        reserveMore(mesh.uvs, triples * 2);
+        if (indices)
+            reserveMore(mesh.indices, indexCount);
+    } catch (...) {
+        if (subMeshes.size() != submeshesBefore)
+            forgetNewestSubMesh();
+        throw;
+    }
+
     appendTriples(mesh.vertices, positions, triples, order);
-    if (normals)
+    if (keepNormals)
         appendTriples(mesh.normals, normals, triples, order);
+    else if (triples != 0)
+        std::vector<float>().swap(mesh.normals);
     if (uvs)
-        appendCopy(mesh.uvs, uvs, triples * 2);
+        appendValues(mesh.uvs, uvs, triples * 2);
     else
         mesh.uvs.resize(mesh.uvs.size() + triples * 2, 0.0f);
     if (indices)
-        appendCopy(mesh.indices, indices, indexCount);
+        appendValues(mesh.indices, indices, indexCount);
+}
+
+void NodeBuilder::addPending(size_t subMesh, size_t count, const float* positions, const float* normals,
+                             const float* uvs, CoordOrder order) noexcept {
+    if (count == 0)
+        return;
+    Pending& pending = *pending_;
+    const size_t at = pending.triangles;
+    if (at == 0) {
+        pending.subMesh = subMesh;
+        pending.withNormals = true;
+    }
+    const auto place = [order](const float* from, float* to, size_t triangles) {
+        if (MaxAdapter::reorders(order))
+            MaxAdapter::exchangeCoord(from, to, triangles * 3, order);
+        else
+            copyFloats(to, from, triangles * 9);
+    };
+    place(positions, pending.vertices + at * 9, count);
+    if (normals && pending.withNormals)
+        place(normals, pending.normals + at * 9, count);
+    else
+        pending.withNormals = false;
+    if (uvs)
+        copyFloats(pending.uvs + at * 6, uvs, count * 6);
+    else
+        std::fill_n(pending.uvs + at * 6, count * 6, 0.0f);
+    pending.triangles = at + count;
+}
+
+void NodeBuilder::flushPending() {
+    Pending& pending = *pending_;
+    if (pending.triangles == 0)
+        return;
+    Mesh& mesh = subMeshes[pending.subMesh].mesh;
+    const size_t triples = pending.triangles * 3;
+    const bool keepNormals = pending.withNormals && mesh.normals.size() == mesh.vertices.size();
+    reserveMore(mesh.vertices, triples * 3);
+    if (keepNormals)
+        reserveMore(mesh.normals, triples * 3);
+    reserveMore(mesh.uvs, triples * 2);
+
+    appendValues(mesh.vertices, pending.vertices, triples * 3);
+    if (keepNormals)
+        appendValues(mesh.normals, pending.normals, triples * 3);
+    else
+        std::vector<float>().swap(mesh.normals);
+    appendValues(mesh.uvs, pending.uvs, triples * 2);
+    pending.triangles = 0;
+}
+
+const std::vector<SubMesh>& NodeBuilder::gathered() {
+    flushPending();
+    return subMeshes;
+}
+
+void NodeBuilder::prepareEnd(std::vector<InstanceId>& ids) {
+    const Model& model = *context.model;
+    static const std::vector<float> noNormals;
+    Matrix matrix;
+    std::memcpy(matrix.data(), transform ? transform : kIdentity, sizeof matrix);
+
+    prepared_.resize(subMeshes.size());
+    size_t instanceCount = 0;
+    for (size_t i = 0; i < subMeshes.size(); ++i) {
+        const SubMesh& source = subMeshes[i];
+        const Mesh& mesh = source.mesh;
+        PreparedEnd& p = prepared_[i];
+
+        const size_t vertexCount = mesh.vertices.size() / 3;
+        p.dropNormals = mesh.normals.size() / 3 != vertexCount;
+        p.generateIndices = mesh.indices.empty();
+        if (p.generateIndices) {
+            if (vertexCount > size_t(std::numeric_limits<int32_t>::max()) + 1)
+                throw std::length_error("too many vertices for 32-bit indices");
+            p.indices.reserve(vertexCount);
+            p.indices.insert(p.indices.end(), Counter(0), Counter(vertexCount));
+        }
+
+        p.existing = model.findMesh(mesh.name);
+        if (!p.existing && Model::isValidMesh(mesh.vertices, p.dropNormals ? noNormals : mesh.normals, mesh.uvs))
+            p.created = std::make_shared<Mesh>();
+
+        // The material as SceneContext::addInstance finds or creates it. Most names are stored as given: they are
+        // looked up without a copy.
+        const bool storedAsGiven = !source.material.empty() && source.material.find(u'/') == std::u16string::npos;
+        if (!storedAsGiven)
+            p.materialName =
+                source.material.empty() ? std::u16string(noMaterialName) : storedMaterialName(source.material);
+        const std::u16string& stored = storedAsGiven ? source.material : p.materialName;
+        IVexoMaterial* material = model.findMaterial(stored);
+        for (size_t j = 0; j < i && !material; ++j)
+            if (prepared_[j].createdMaterial && prepared_[j].materialName == stored)
+                material = prepared_[j].createdMaterial.get();
+        if (!material) {
+            p.materialName = stored;
+            if (context.materialVersion == 0)
+                p.createdMaterial = std::make_shared<Material>(p.materialName, defaultMaterialXml);
+            else if (context.materialVersion == 1)
+                p.createdMaterial = std::make_shared<VexoMaterial>(p.materialName);
+            material = p.createdMaterial.get();
+        }
+
+        Mesh* placed = p.existing ? p.existing : p.created.get();
+        if (placed && material) {
+            p.instance = std::make_shared<Instance>();
+            p.instance->mesh = placed;
+            p.instance->material = material;
+            p.instance->matrix = matrix;
+            p.instance->idText = nodeIdText;
+            ++instanceCount;
+        }
+    }
+    context.model->reserveInstances(instanceCount);
+    reserveMore(ids, subMeshes.size());
+}
+
+void NodeBuilder::insertPreparedEntries() {
+    Model& model = *context.model;
+    try {
+        for (PreparedEnd& p : prepared_)
+            if (p.createdMaterial)
+                model.materials.emplace(p.materialName, p.createdMaterial);
+        for (size_t i = 0; i < prepared_.size(); ++i)
+            if (prepared_[i].created)
+                model.meshes.emplace(subMeshes[i].mesh.name, prepared_[i].created);
+    } catch (...) {
+        removePreparedEntries();
+        throw;
+    }
+}
+
+void NodeBuilder::removePreparedEntries() noexcept {
+    Model& model = *context.model;
+    for (size_t i = 0; i < prepared_.size(); ++i) {
+        const PreparedEnd& p = prepared_[i];
+        if (p.createdMaterial) {
+            const auto found = model.materials.find(p.materialName);
+            if (found != model.materials.end() && found->second == p.createdMaterial)
+                model.materials.erase(found);
+        }
+        if (p.created) {
+            const auto found = model.meshes.find(subMeshes[i].mesh.name);
+            if (found != model.meshes.end() && found->second == p.created)
+                model.meshes.erase(found);
+        }
+    }
 }
 
 void NodeBuilder::endNode() {
@@ -95,35 +399,57 @@ void NodeBuilder::endNode() {
         clearOpenNode();
         return;
     }
-    auto& ids = nodeInstances[nodeName];
-    for (auto& [material, mesh] : subMeshes) {
-        const size_t vertexCount = mesh->vertices.size() / 3;
-        if (mesh->normals.size() / 3 != vertexCount)
-            mesh->normals.clear();
-        if (mesh->indices.empty()) {
-            if (vertexCount > size_t(std::numeric_limits<int32_t>::max()) + 1)
-                throw std::length_error("too many vertices for 32-bit indices");
-            mesh->indices.resize(vertexCount);
-            std::iota(mesh->indices.begin(), mesh->indices.end(), 0);
+    flushPending();
+    // The name's list is gone when the node was deleted while open: the end starts a new one.
+    const bool newList = !openIds_;
+    if (newList)
+        openIds_ = &nodeInstances.try_emplace(nodeName).first->second;
+    try {
+        prepareEnd(*openIds_);
+        insertPreparedEntries();
+    } catch (...) {
+        prepared_.clear();
+        if (newList) {
+            nodeInstances.erase(nodeName);
+            openIds_ = nullptr;
         }
-        // The gathered arrays are not needed after this node: hand them over instead of copying.
-        if (context.model->hasMesh(mesh->name))
-            context.updateMesh(mesh->name, std::move(mesh->vertices), std::move(mesh->normals), std::move(mesh->uvs),
-                               std::move(mesh->faceBytes), std::move(mesh->indices));
-        else
-            context.addMesh(mesh->name, std::move(mesh->vertices), std::move(mesh->normals), std::move(mesh->uvs),
-                            std::move(mesh->faceBytes), std::move(mesh->indices));
-        ids.push_back(context.addInstance(mesh->name, material, transform, nodeIdText));
+        throw;
     }
+
+    // From here on nothing allocates: the arrays move into the model and the instances take their reserved room.
+    Model& model = *context.model;
+    for (size_t i = 0; i < subMeshes.size(); ++i) {
+        Mesh& mesh = subMeshes[i].mesh;
+        PreparedEnd& p = prepared_[i];
+        if (p.dropNormals || mesh.normals.empty())
+            std::vector<float>().swap(mesh.normals); // with the room a hint may have reserved for them
+        if (p.generateIndices)
+            mesh.indices.swap(p.indices);
+        Mesh* target = p.existing ? p.existing : p.created.get();
+        if (target) {
+            if (p.created)
+                target->name = std::move(mesh.name);
+            target->vertices.swap(mesh.vertices);
+            target->normals.swap(mesh.normals);
+            target->uvs.swap(mesh.uvs);
+            target->faceBytes.swap(mesh.faceBytes);
+            target->indices.swap(mesh.indices);
+        }
+        openIds_->push_back(p.instance ? model.appendInstance(std::move(p.instance)) : 0);
+    }
+    prepared_.clear();
     clearOpenNode();
 }
 
-void NodeBuilder::clearOpenNode() {
+void NodeBuilder::clearOpenNode() noexcept {
+    pending_->triangles = 0;
     subMeshes.clear();
     subMeshIndex_.clear();
+    lastSubMesh_ = 0;
     nodeName.clear();
     nodeIdText.clear();
     hint = 0;
+    openIds_ = nullptr;
     // The caller's buffer may be gone once the node has ended.
     transform = nullptr;
 }
@@ -132,8 +458,8 @@ void NodeBuilder::duplicateNode(const std::u16string& source, const std::u16stri
     duplicate(source, newName, m, u"/");
 }
 
-void NodeBuilder::duplicateNodeWithIdText(const std::u16string& source, const std::u16string& newName,
-                                          const float* m, const std::u16string& idText) {
+void NodeBuilder::duplicateNodeWithIdText(const std::u16string& source, const std::u16string& newName, const float* m,
+                                          const std::u16string& idText) {
     duplicate(source, newName, m, idText);
 }
 
@@ -160,6 +486,8 @@ void NodeBuilder::deleteNode(const std::u16string& name) {
     for (InstanceId id : found->second)
         if (id != 0)
             context.pendingDeletions.insert(id);
+    if (&found->second == openIds_)
+        openIds_ = nullptr;
     nodeInstances.erase(found);
 }
 

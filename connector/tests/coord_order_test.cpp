@@ -68,6 +68,32 @@ TEST(ExchangeCoord, NanPayloadsAndNegativeZeroMoveBitForBit) {
     EXPECT_EQ(out[2], bits[0]);
 }
 
+// Every count around the few-triple path and the four-triple steps: each triple moves bit for bit (NaN payloads and -0
+// included, so the words are compared, not the floats), and nothing past 3 x count is written.
+TEST(ExchangeCoord, EveryCountMovesEachTripleAndStopsAtItsEnd) {
+    const uint32_t specials[] = {0x7fc01234u, 0x80000000u, 0xff800001u};
+    std::vector<uint32_t> words(24 * 3);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = i % 5 == 4 ? specials[i % 3] : 0x3f800000u + uint32_t(i);
+    std::vector<float> src(words.size());
+    std::memcpy(src.data(), words.data(), words.size() * 4);
+    const int slots[5][3] = {{0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int order = 1; order <= 5; ++order) {
+        for (uint64_t count = 0; count <= 21; ++count) {
+            const std::vector<float> dst = convert(src, count, order);
+            std::vector<uint32_t> got(dst.size()), expected(dst.size());
+            std::memcpy(got.data(), dst.data(), dst.size() * 4);
+            const float fill = -7.0f;
+            for (size_t i = 0; i < expected.size(); ++i)
+                std::memcpy(&expected[i], &fill, 4);
+            for (uint64_t t = 0; t < count; ++t)
+                for (int k = 0; k < 3; ++k)
+                    expected[3 * t + k] = words[3 * t + slots[order - 1][k]];
+            EXPECT_EQ(got, expected) << "order " << order << ", count " << count;
+        }
+    }
+}
+
 // Large inputs run on the worker threads; the result must not show how the ranges were split.
 TEST(ExchangeCoord, ParallelResultEqualsTripleByTriple) {
     const uint64_t count = 300000;

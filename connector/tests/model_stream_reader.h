@@ -100,3 +100,46 @@ private:
     size_t at_ = 0;
     bool short_ = false;
 };
+
+// The stream re-encoded with its material and mesh records in name order: equal for two streams of the same model
+// whatever the iteration order of the model's maps, and different as soon as any record or array byte differs.
+inline std::string canonicalStream(const std::string& stream) {
+    const ModelStream model = ModelStreamReader(stream).read();
+    std::string out;
+    const auto raw = [&](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); };
+    const auto u32 = [&](size_t value) {
+        const uint32_t v = static_cast<uint32_t>(value);
+        raw(&v, 4);
+    };
+    const auto text = [&](const std::u16string& s) {
+        u32(s.size());
+        raw(s.data(), s.size() * 2);
+    };
+    const auto array = [&](const auto& v) {
+        u32(v.size());
+        raw(v.data(), v.size() * sizeof(v[0]));
+    };
+    u32(model.header);
+    text(model.info);
+    u32(model.materials.size());
+    for (const auto& [name, content] : model.materials) {
+        text(name);
+        text(content);
+    }
+    u32(model.instances.size());
+    for (const auto& instance : model.instances) {
+        text(instance.mesh);
+        text(instance.material);
+        raw(instance.matrix.data(), 64);
+    }
+    u32(model.meshes.size());
+    for (const auto& [name, mesh] : model.meshes) {
+        text(name);
+        array(mesh.vertices);
+        array(mesh.normals);
+        array(mesh.uvs);
+        array(mesh.faceBytes);
+        array(mesh.indices);
+    }
+    return out;
+}

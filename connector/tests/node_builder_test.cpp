@@ -116,6 +116,103 @@ TEST_F(NodeBuilderTest, CoordinateOrderMovesPositionsAndNormalsButNotUvs) {
     EXPECT_EQ(mesh->uvs, std::vector<float>(uvs, uvs + 6));
 }
 
+// However a node's triangles are split into batches, with or without a hint, with their material alternating with
+// another one or not, each mesh holds the triangles in their order: checked against every triangle placed by hand.
+TEST_F(NodeBuilderTest, BatchSplitsDoNotChangeTheMeshes) {
+    const size_t triangles = 1500;
+    std::vector<float> positions(triangles * 9), normals(triangles * 9), uvs(triangles * 6);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = float(i) + 0.25f;
+        normals[i] = -float(i);
+    }
+    for (size_t i = 0; i < uvs.size(); ++i)
+        uvs[i] = float(i) * 0.5f;
+    const int slots[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+
+    struct Case {
+        size_t batch;
+        int order;
+        bool hint;
+        bool alternate;   // batches go to two materials in turn
+        size_t bareBatch; // this batch (counted per material) comes without normals and uvs; none when too large
+    };
+    const Case cases[] = {
+        {1, 0, false, false, 99}, {1, 2, true, true, 99},      {3, 5, false, true, 99},  {8, 1, true, false, 99},
+        {9, 3, false, false, 99}, {64, 4, true, true, 99},     {65, 2, false, false, 2}, {700, 2, true, false, 99},
+        {700, 5, false, true, 0}, {1500, 2, false, false, 99}, {7, 2, false, false, 0},
+    };
+    int node = 0;
+    for (const Case& c : cases) {
+        const std::u16string name = u"N" + std::u16string(1, char16_t(u'a' + node++));
+        if (c.hint)
+            MaxBeginNodeHint(h, name.c_str(), m.data(), uint32_t(triangles));
+        else
+            MaxBeginNode(h, name.c_str(), m.data());
+        const char16_t* materials[2] = {u"First", u"Second"};
+        std::vector<size_t> firsts[2]; // first triangle of each batch, per material
+        for (size_t first = 0, batch = 0; first < triangles; first += c.batch, ++batch) {
+            const size_t material = c.alternate ? batch % 2 : 0;
+            const bool bare = firsts[material].size() == c.bareBatch;
+            firsts[material].push_back(first);
+            const size_t count = std::min(c.batch, triangles - first);
+            MaxAddTriangles(h, materials[material], uint32_t(count), &positions[9 * first],
+                            bare ? nullptr : &normals[9 * first], bare ? nullptr : &uvs[6 * first], c.order);
+        }
+        MaxEndNode(h);
+
+        for (size_t material = 0; material < (c.alternate ? 2u : 1u); ++material) {
+            std::vector<float> vertices, expectedNormals, expectedUvs;
+            for (size_t b = 0; b < firsts[material].size(); ++b) {
+                const size_t first = firsts[material][b], count = std::min(c.batch, triangles - first);
+                for (size_t t = 3 * first; t < 3 * (first + count); ++t)
+                    for (int k = 0; k < 3; ++k) {
+                        vertices.push_back(positions[3 * t + slots[c.order][k]]);
+                        expectedNormals.push_back(normals[3 * t + slots[c.order][k]]);
+                    }
+                for (size_t u = 6 * first; u < 6 * (first + count); ++u)
+                    expectedUvs.push_back(b == c.bareBatch ? 0.0f : uvs[u]);
+            }
+            if (c.bareBatch < firsts[material].size())
+                expectedNormals.clear();
+            const std::u16string meshName = name + u"_" + materials[material];
+            const Mesh* mesh = model().findMesh(meshName);
+            ASSERT_NE(mesh, nullptr) << "case " << node;
+            EXPECT_EQ(mesh->vertices, vertices) << "case " << node;
+            EXPECT_EQ(mesh->normals, expectedNormals) << "case " << node;
+            EXPECT_EQ(mesh->uvs, expectedUvs) << "case " << node;
+            std::vector<int32_t> indices(vertices.size() / 3);
+            for (size_t i = 0; i < indices.size(); ++i)
+                indices[i] = int32_t(i);
+            EXPECT_EQ(mesh->indices, indices) << "case " << node;
+        }
+    }
+}
+
+// Nodes of many materials find each material's submesh again, in whatever order the materials return.
+TEST_F(NodeBuilderTest, ManyMaterialsEachKeepTheirTriangles) {
+    MaxBeginNode(h, u"N", m.data());
+    const size_t kMaterials = 20;
+    for (size_t round = 0; round < 3; ++round)
+        for (size_t i = 0; i < kMaterials; ++i) {
+            const size_t material = round == 1 ? kMaterials - 1 - i : i;
+            const std::u16string name = u"Material " + std::u16string(1, char16_t(u'A' + material));
+            float positions[9];
+            for (int k = 0; k < 9; ++k)
+                positions[k] = float(100 * material + 10 * round + k);
+            MaxAddTriangle(h, name.c_str(), positions, nullptr, nullptr);
+        }
+    MaxEndNode(h);
+    ASSERT_EQ(model().instances.size(), kMaterials);
+    for (size_t material = 0; material < kMaterials; ++material) {
+        const Mesh* mesh = model().findMesh(u"N_Material " + std::u16string(1, char16_t(u'A' + material)));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->vertices.size(), 27u);
+        for (size_t round = 0; round < 3; ++round)
+            EXPECT_EQ(mesh->vertices[9 * round], float(100 * material + 10 * round)) << material;
+        EXPECT_EQ(model().instances[material]->mesh, mesh) << "instances follow the materials' first batches";
+    }
+}
+
 TEST_F(NodeBuilderTest, ZeroTrianglesStillMakeAnEmptyMeshAndInstance) {
     MaxBeginNode(h, u"N", m.data());
     MaxAddTriangles(h, u"M", 0, nullptr, nullptr, nullptr, 0);
@@ -182,7 +279,7 @@ TEST_F(NodeBuilderTest, EmptyNameBeginIsIgnoredButItsHintIsKept) {
     VexoBeginNodeHint(h, u"B", m.data(), 5, u"id-b");
     EXPECT_EQ(builder().nodeIdText, u"id-b");
     MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
-    EXPECT_GE(builder().subMeshes.at(0).second->vertices.capacity(), 45u);
+    EXPECT_GE(builder().subMeshes.at(0).mesh.vertices.capacity(), 45u);
     MaxEndNode(h);
     EXPECT_EQ(builder().hint, 0u);
     EXPECT_EQ(model().instances.at(0)->idText, u"id-b");
@@ -223,8 +320,8 @@ TEST_F(NodeBuilderTest, TriangleCountsPastTheSignedLimitAreReportedAndChangeNoth
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "MaxAddTriangles failed: triangle count out of range\n"
                                                           "MaxAddIndexTriangles failed: triangle count out of range\n");
     }
-    ASSERT_EQ(builder().subMeshes.size(), 1u);
-    EXPECT_EQ(builder().subMeshes[0].second->vertices.size(), 9u);
+    ASSERT_EQ(builder().gathered().size(), 1u);
+    EXPECT_EQ(builder().gathered()[0].mesh.vertices.size(), 9u);
     MaxEndNode(h);
     EXPECT_EQ(VexoInstanceCount(h), 1u);
 }

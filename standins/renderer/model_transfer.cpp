@@ -3,9 +3,16 @@
 #include "published_state.h"
 #include "wire_text.h"
 
+#include <xxhash.h>
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xxh_x86dispatch.h> // the widest vector unit of the machine that runs it
+#endif
+
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vexo::standin {
@@ -47,13 +54,40 @@ private:
     size_t offset_ = 0;
 };
 
-uint64_t fnv1a(uint64_t hash, const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= data[i];
-        hash *= 0x100000001B3ull;
+// A mesh's checksum: XXH3-64 of its arrays' bytes one after another. Over a whole transfer it also keeps the bytes it
+// hashed and the time it took, which the log shows so that a pass's time can be told apart from the stand-in's own
+// work: the time to bring the mapping's pages into this process (the first read of each page, a page fault, as
+// the connector makes a new mapping for every transfer) apart from the hashing itself.
+class MeshChecksum {
+public:
+    void start() { XXH3_64bits_reset(state_.get()); }
+    void add(const uint8_t* data, size_t size) {
+        using Clock = std::chrono::steady_clock;
+        const auto begin = Clock::now();
+        for (size_t at = 0; at < size; at += 4096)
+            static_cast<void>(static_cast<const volatile uint8_t*>(data)[at]); // a volatile read always happens
+        const auto paged = Clock::now();
+        XXH3_64bits_update(state_.get(), data, size);
+        const auto hashed = Clock::now();
+        pageIn_ += paged - begin;
+        hash_ += hashed - paged;
+        bytes_ += size;
     }
-    return hash;
-}
+    uint64_t value() const { return XXH3_64bits_digest(state_.get()); }
+    std::string timeLine() const {
+        const auto micro = [](std::chrono::steady_clock::duration d) {
+            return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+        };
+        return "checksum-time microseconds=" + micro(hash_) + " page-in-microseconds=" + micro(pageIn_) +
+               " bytes=" + std::to_string(bytes_);
+    }
+
+private:
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state_{XXH3_createState(), XXH3_freeState};
+    std::chrono::steady_clock::duration hash_{};
+    std::chrono::steady_clock::duration pageIn_{};
+    uint64_t bytes_ = 0;
+};
 
 std::string text(const std::u16string& units) {
     return loggable(utf16ToUtf8(units));
@@ -144,12 +178,13 @@ bool ModelTransfer::receiveModel() {
     if (connection_.readUInt32(meshCount) != Connection::Read::Ok)
         return broken("meshes");
     static const char* const arrays[] = {"vertices", "normals", "uvs", "faces", "indices"};
+    MeshChecksum checksum;
     for (uint32_t i = 0; i < meshCount; ++i) {
         std::u16string name;
         if (connection_.readString(name) != Connection::Read::Ok)
             return broken("mesh name");
         std::string line = "mesh " + text(name);
-        uint64_t checksum = 0xCBF29CE484222325ull;
+        checksum.start();
         uint32_t indexCount = 0;
         for (int k = 0; k < 5; ++k) {
             uint32_t count = 0;
@@ -159,7 +194,7 @@ bool ModelTransfer::receiveModel() {
             ViewReader view(view_, viewSize_);
             const uint8_t* data = view.bytes(byteCount);
             if (data)
-                checksum = fnv1a(checksum, data, static_cast<size_t>(byteCount));
+                checksum.add(data, static_cast<size_t>(byteCount));
             else
                 log_.write(std::string("transfer-error ") + arrays[k] + " overrun the scene data mapping");
             line += std::string(" ") + arrays[k] + "=" + std::to_string(count);
@@ -169,7 +204,7 @@ bool ModelTransfer::receiveModel() {
                 return false;
         }
         char sum[32];
-        std::snprintf(sum, sizeof sum, " checksum=%016" PRIX64, checksum);
+        std::snprintf(sum, sizeof sum, " checksum=%016" PRIX64, checksum.value());
         log_.write(line + " triangles=" + std::to_string(indexCount / 3) + sum);
         meshIndexCounts_[name] = indexCount;
     }
@@ -180,6 +215,7 @@ bool ModelTransfer::receiveModel() {
         if (it != meshIndexCounts_.end())
             triangles += it->second / 3;
     }
+    log_.write(checksum.timeLine());
     log_.write("transfer-end materials=" + std::to_string(materialCount) +
                " instances=" + std::to_string(instanceCount) + " meshes=" + std::to_string(meshCount) +
                " triangles=" + std::to_string(triangles));
