@@ -20,10 +20,13 @@ namespace {
 // The allocation that fails: the failAt-th one counted from arming, or none while failAt is negative.
 long failAt = -1;
 long allocations = 0;
+// Whether the armed allocation was reached and failed: the exports turn the exception into their failure value.
+bool failureMet = false;
 
 void arm(long index) {
     allocations = 0;
     failAt = index;
+    failureMet = false;
 }
 
 void disarm() {
@@ -33,8 +36,10 @@ void disarm() {
 } // namespace
 
 void* operator new(std::size_t size) {
-    if (failAt >= 0 && allocations++ == failAt)
+    if (failAt >= 0 && allocations++ == failAt) {
+        failureMet = true;
         throw std::bad_alloc();
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -162,12 +167,11 @@ void failEachAllocation(const std::function<void(VexoHandle)>& prefix, const std
         VexoHandle h = CreateSession();
         prefix(h);
         arm(index);
-        bool failed = false;
         try {
             call(h);
         } catch (const std::bad_alloc&) {
-            failed = true;
         }
+        const bool failed = failureMet;
         disarm();
         MaxEndNode(h);
         const std::string bytes = modelBytes(h);
