@@ -95,12 +95,15 @@ void applySettings(const HostOptions& options) {
 QString describeScene(const std::string& modelPath, const standin::Scene* scene, const std::string& scenePath) {
     QString text = QStringLiteral("Scene: %1\n")
                        .arg(QString::fromStdString(scenePath.empty() ? std::string("(not saved)") : scenePath));
+    const auto counted = [](size_t count, const char* one, const char* many) {
+        return QStringLiteral("%L1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    };
     if (scene)
-        text += QStringLiteral("%1: %2 nodes, %3 triangles, %4 materials")
+        text += QStringLiteral("%1: %2, %3, %4")
                     .arg(QString::fromStdString(baseName(modelPath)))
-                    .arg(scene->nodes.size())
-                    .arg(scene->triangleCount())
-                    .arg(scene->materials.size());
+                    .arg(counted(scene->nodes.size(), "node", "nodes"))
+                    .arg(counted(scene->triangleCount(), "triangle", "triangles"))
+                    .arg(counted(scene->materials.size(), "material", "materials"));
     else
         text += QStringLiteral("(empty scene)");
     return text;
