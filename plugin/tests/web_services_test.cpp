@@ -94,8 +94,9 @@ TEST(AnalyticsClient, AnEndpointWhoseCertificateIsNotTrustedGetsNoHit) {
     LocalHttpServer collect(Scheme::Https);
     GetWebServices().collectBase = collect.base();
     SendOwnEvent("sync", "stop");
-    // Reading the system's certificate store takes long under a sanitizer's allocation tracking.
-    EXPECT_TRUE(waitUntilSent(std::chrono::seconds(30)));
+    // Each of the three hits may use its whole bound (lookup, connect and handshake) on a loaded machine, and reading
+    // the system's certificate store takes long under a sanitizer: the wait only has to end.
+    EXPECT_TRUE(waitUntilSent(std::chrono::seconds(100)));
     EXPECT_TRUE(collect.requests().empty());
 }
 
