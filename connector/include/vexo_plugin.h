@@ -134,9 +134,21 @@ VEXO_API uint32_t VexoRenderWindowSize(void);
 // The renderer's status (0 when it is not running: 1 ready, 2 refuses, 4 linked). With a flag pointer the
 // renderer's flag is read and cleared, and stored there.
 VEXO_API uint32_t GetVexoRenderStatus(uint8_t* flag);
-// Starts the renderer when needed and links it to the plug-in file (null counts as empty): 0 linked, 1 no
-// installation, 3 installation too old, 4 refused, 5 updater running, 6 renderer raised its flag, 7 not
-// reachable, 8 no usable port. Blocks while it waits for the renderer.
+
+// The result of StartLinkVexoRender (2 is not used).
+enum class LinkResult : int32_t {
+    Linked = 0,         // the renderer reports the link
+    NoInstallDir = 1,   // the renderer does not run and no installation is known
+    TooOld = 3,         // the installed renderer is too old to be started
+    Refused = 4,        // the running renderer refuses links
+    UpdaterRunning = 5, // the renderer's updater runs
+    FlagRaised = 6,     // the renderer raised its flag after the link request
+    NotReachable = 7,   // the renderer did not start, publish its state or become ready
+    NoPort = 8,         // the renderer offers no port, or the connection to it failed
+};
+
+// Starts the renderer when needed and links it to the plug-in file (null counts as empty); the result is a
+// LinkResult. Blocks while it waits for the renderer.
 VEXO_API int32_t StartLinkVexoRender(const char16_t* pluginFile);
 
 // ---- Renderer connection and messages ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // ready, tell it the caller's plug-in file and wait until it reports the link.
 #pragma once
 
+#include "vexo_plugin.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,19 +11,6 @@
 #include <thread>
 
 namespace vexo {
-
-// The result of StartLinkVexoRender.
-enum class LinkResult : int32_t {
-    Linked = 0,
-    NoInstallDir = 1,
-    // 2 is not used.
-    TooOld = 3,
-    Refused = 4,
-    UpdaterRunning = 5,
-    FlagRaised = 6,
-    NotReachable = 7,
-    NoPort = 8,
-};
 
 // The link's pauses and limits. A test may shorten them or replace the clock; nothing else changes them.
 struct LinkTiming {

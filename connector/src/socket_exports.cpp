@@ -84,5 +84,5 @@ uint32_t VexoGetMetaData(VexoHandle h, char16_t* buffer, uint32_t size) {
 ConnectRet VexoGroupSyncConnect(void* h) {
     if (!h)
         return ConnectFailed;
-    return static_cast<Session*>(h)->context->syncConnect(rendererPort, SocketCommand::GroupSyncConnect);
+    return sessionOf(h)->context->syncConnect(rendererPort, SocketCommand::GroupSyncConnect);
 }

@@ -3,6 +3,7 @@
 #include "vexo_plugin.h"
 
 #include "session.h"
+#include "session_fixture.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -146,14 +147,7 @@ TEST(NullHandle, EveryExportDoesNothingAndReturnsItsFailureValue) {
     }
 }
 
-class NullArgumentsTest : public ::testing::Test {
-protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
-    Model& model() { return *context().model; }
-    VexoHandle h = nullptr;
-};
+using NullArgumentsTest = SessionFixture;
 
 TEST_F(NullArgumentsTest, NullTextsAreEmptyTexts) {
     SetModelFilePath(h, u"before");

@@ -2,6 +2,7 @@
 #include "vexo_plugin.h"
 
 #include "session.h"
+#include "session_fixture.h"
 #include "vexo_material.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,7 @@ namespace {
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-class SessionTest : public ::testing::Test {
-protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
-    Model& model() { return *context().model; }
-    VexoHandle h = nullptr;
-};
+using SessionTest = SessionFixture;
 
 TEST(PluginVersion, IsConstantWithOrWithoutSessions) {
     EXPECT_STREQ(VexoGetPluginVersion(), "0.5.7.0");
@@ -35,7 +29,7 @@ TEST(PluginVersion, IsConstantWithOrWithoutSessions) {
 TEST_F(SessionTest, StartsEmpty) {
     EXPECT_EQ(VexoInstanceCount(h), 0u);
     EXPECT_EQ(model().header, 11u);
-    EXPECT_EQ(static_cast<Session*>(h)->genMatInstances, 0);
+    EXPECT_EQ(session().genMatInstances, 0);
     EXPECT_FALSE(context().connected);
     EXPECT_EQ(context().materialVersion, 0u);
 }
@@ -64,7 +58,7 @@ TEST_F(SessionTest, SimpleSetters) {
     SetGenMatInstances(h, 7);
     VexoSetMaterialVersion(h, 4294967295u);
     EXPECT_EQ(model().textureFolder, u"C:\\tex");
-    EXPECT_EQ(static_cast<Session*>(h)->genMatInstances, 1);
+    EXPECT_EQ(session().genMatInstances, 1);
     EXPECT_EQ(context().materialVersion, 4294967295u);
 }
 

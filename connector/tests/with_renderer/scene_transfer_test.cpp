@@ -3,6 +3,7 @@
 #include "renderer_fixture.h"
 #include "transcript_peer.h"
 
+#include "export_guard.h"
 #include "scene_transfer.h"
 #include "session.h"
 #include "text_conversion.h"
@@ -73,7 +74,7 @@ protected:
         DestroySession(h);
         RendererFixture::TearDown();
     }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
+    SceneContext& context() { return *sessionOf(h)->context; }
     Model& model() { return *context().model; }
 
     // Material "M" with the XML "X", mesh "m" of one triangle, one instance of it with the id text "n1".

@@ -2,6 +2,7 @@
 // it. The times to each failure are printed as figures.
 #include "renderer_fixture.h"
 
+#include "export_guard.h"
 #include "session.h"
 #include "vexo_plugin.h"
 
@@ -102,7 +103,7 @@ protected:
         const int32_t indices[3] = {0, 1, 2};
         AddMesh(session, u"m", vertices, 9, normals, 9, uvs, 6, nullptr, 0, indices, 3);
         const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        ASSERT_NE(static_cast<Session*>(session)->context->addInstance(u"m", u"M", identity.data(), u"n1"), 0u);
+        ASSERT_NE(sessionOf(session)->context->addInstance(u"m", u"M", identity.data(), u"n1"), 0u);
     }
     void TearDown() override {
         if (rendererPid > 0)
