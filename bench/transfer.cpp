@@ -10,6 +10,7 @@
 #include "scene_loader.h"
 #include "scene_walker.h"
 
+#include "connector_state.h"
 #include "renderer_status.h"
 #include "scene_transfer.h"
 #include "session.h"
@@ -162,7 +163,7 @@ public:
     bool start(const std::string& folder) {
         pid_ = vexo::platform::startProcess(VEXO_RENDERER, {"--log", folder + "/renderer.log"}, folder, false);
         for (int i = 0; i < 1000 && pid_ > 0; ++i) {
-            if (vexo::readStatusMemory(false) && vexo::lastStatus != 0 && vexo::readPortMemory())
+            if (vexo::readStatusMemory(false) && vexo::connectorState().lastStatus != 0 && vexo::readPortMemory())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -175,7 +176,7 @@ public:
                 vexo::platform::killProcess(pid_);
         }
     }
-    uint16_t port() const { return vexo::rendererPort; }
+    uint16_t port() const { return vexo::connectorState().rendererPort; }
 
 private:
     pid_t pid_ = -1;
@@ -291,7 +292,7 @@ using SceneMaker = std::unique_ptr<Scene> (*)();
 
 // One older-protocol pass per iteration on one sync connection to the given peer.
 void runPasses(benchmark::State& state, Scene& scene, uint16_t port) {
-    vexo::rendererPort = port;
+    vexo::connectorState().rendererPort = port;
     if (VexoGroupSyncConnect(scene.session) != ConnectAccepted) {
         state.SkipWithError("the renderer did not accept the connection");
         return;
@@ -353,7 +354,7 @@ void BM_PassToAcker(benchmark::State& state, const std::string& name) {
 // The raw send as the exports run it (preparation, both protocols, removal of unused meshes) to the stand-in.
 void BM_RawSendToStandIn(benchmark::State& state, const std::string& name) {
     Scene& scene = sceneFor(name);
-    vexo::rendererPort = standIn->port();
+    vexo::connectorState().rendererPort = standIn->port();
     for (auto _ : state) {
         if (VexoRawSyncConnect(scene.session) != ConnectAccepted) {
             state.SkipWithError("the renderer did not accept the connection");

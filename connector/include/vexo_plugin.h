@@ -7,6 +7,17 @@
 // or what the function names for it. No exception leaves an extern "C" function: one raised inside (an allocation
 // failure, a triangle count past the signed 32-bit limit) gives the failure value and a line on standard error.
 // The functions exported under their C++ names pass exceptions on, among them the length error of AddMesh.
+//
+// Threads: one calling thread at a time, as the host guarantees. Every function runs on its caller's thread and
+// blocks it (the link's pauses, the renderer's replies), and nothing is locked: the renderer's last status, flag
+// and port, the install folder, the plug-in file, the model path of SetModelFilePath, the plug-in description and
+// the one connection to the renderer are shared by all sessions, so no two calls may overlap, even on different
+// sessions. In the host, the plug-in calls GetVexoRenderStatus, VexoGetRenderVersion and VexoGetCid on its main
+// thread; the converter core links the renderer (StartLinkVexoRender) when Tandem starts, on the main thread, and
+// makes its other calls (sessions, the scene, sync connects, transfers, saves, messages, the status) inside a
+// command, on the main thread or on a worker of its own while the main thread waits for the command to end. So the
+// calls may come from more than one thread, but never two at once. Only the per-vertex loops inside a call spread
+// over worker threads, and they end before the call returns.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The session and node exports: each converts its arguments and forwards to the session's objects.
 #include "vexo_plugin.h"
 
+#include "connector_state.h"
 #include "export_guard.h"
 #include "node_builder.h"
 #include "session.h"
@@ -45,7 +46,7 @@ void SetModelFilePath(VexoHandle h, const char16_t* path) {
         auto& context = *s.context;
         context.relevant = false;
         context.setModelFilePath(textArg(path));
-        processModelPath = textArg(path);
+        connectorState().processModelPath = textArg(path);
     });
 }
 
@@ -70,7 +71,7 @@ void VexoSetMaterialVersion(VexoHandle h, uint32_t version) {
 }
 
 void VexoSetDccPluginInfo(const char16_t* info) {
-    guardExport(__func__, [&] { dccPluginInfo = textArg(info); });
+    guardExport(__func__, [&] { connectorState().dccPluginInfo = textArg(info); });
 }
 
 uint64_t VexoInstanceCount(VexoHandle h) {

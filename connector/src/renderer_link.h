@@ -12,7 +12,8 @@
 
 namespace vexo {
 
-// The link's pauses and limits. A test may shorten them or replace the clock; nothing else changes them.
+// The link's pauses and limits, kept in the process-wide state (connector_state.h). A test may shorten them or
+// replace the clock; nothing else changes them.
 struct LinkTiming {
     std::chrono::milliseconds pause{300};
     std::chrono::milliseconds retryDelay{3000};
@@ -25,8 +26,6 @@ struct LinkTiming {
         std::this_thread::sleep_for(d);
     };
 };
-
-LinkTiming& linkTiming();
 
 // True when the renderer's updater runs while its launcher does not.
 bool isUpdaterRunning();

@@ -1,6 +1,7 @@
 // The session exports, driven through the exported interface and checked inside the session.
 #include "vexo_plugin.h"
 
+#include "connector_state.h"
 #include "session.h"
 #include "session_fixture.h"
 #include "vexo_material.h"
@@ -40,7 +41,7 @@ TEST_F(SessionTest, ModelPathSettersAndTheProcessWidePath) {
     EXPECT_EQ(context().modelFilePath, u"C:\\second.max");
     EXPECT_EQ(context().camera->model_file_path, u"C:\\second.max");
     EXPECT_EQ(context().metadata->model_file_path, u"C:\\second.max");
-    EXPECT_EQ(processModelPath, u"C:\\first.max");
+    EXPECT_EQ(connectorState().processModelPath, u"C:\\first.max");
     EXPECT_TRUE(context().relevant);
     SetModelFilePath(h, u"C:\\third.max");
     EXPECT_FALSE(context().relevant);
@@ -48,8 +49,8 @@ TEST_F(SessionTest, ModelPathSettersAndTheProcessWidePath) {
     VexoHandle other = CreateSession();
     SetModelFilePath(other, u"D:\\other.max");
     VexoSetDccPluginInfo(u"3ds Max 2024");
-    EXPECT_EQ(processModelPath, u"D:\\other.max");
-    EXPECT_EQ(dccPluginInfo, u"3ds Max 2024");
+    EXPECT_EQ(connectorState().processModelPath, u"D:\\other.max");
+    EXPECT_EQ(connectorState().dccPluginInfo, u"3ds Max 2024");
     DestroySession(other);
 }
 

@@ -3,6 +3,7 @@
 #include "renderer_fixture.h"
 #include "transcript_peer.h"
 
+#include "connector_state.h"
 #include "export_guard.h"
 #include "scene_transfer.h"
 #include "session.h"
@@ -89,7 +90,7 @@ protected:
     }
     // Sync-connects to the peer, runs the send, disconnects and waits for the peer.
     void sendTo(TranscriptPeer& peer, void (*send)(VexoHandle)) {
-        rendererPort = peer.port();
+        connectorState().rendererPort = peer.port();
         ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
         send(h);
         DisConnect(h);
@@ -388,7 +389,7 @@ TEST_F(SceneTransferTest, DISABLED_InATinySharedMemoryFolder) {
             indices.data(), 3);
     ASSERT_NE(context().addInstance(u"m", u"M", kIdentity.data(), u"n1"), 0u);
     TranscriptPeer peer({Pass::Newer, Pass::Older});
-    rendererPort = peer.port();
+    connectorState().rendererPort = peer.port();
     ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
     ::testing::internal::CaptureStderr();
     VexoSendRaw(h);
