@@ -16,7 +16,6 @@
 #include "session.h"
 #include "socket_client.h"
 #include "vexo_plugin.h"
-#include "vexo_sync.h"
 
 #include "platform/process.h"
 #include "platform/shared_memory.h"
@@ -49,7 +48,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using vexo::SceneContext;
 using vexo::Session;
-using vexo::VexoSync;
+namespace VexoSync = vexo::VexoSync;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

@@ -1,11 +1,11 @@
 #include "entity_messages.h"
 
 #include "connector_state.h"
+#include "entity_json.h"
 #include "renderer_messages.h"
 #include "renderer_status.h"
 #include "session.h"
 #include "socket_client.h"
-#include "vexo_sync.h"
 
 namespace vexo {
 

@@ -1,5 +1,5 @@
 // The model stream: the binary form of a model that the renderer reads, written through a writer callable.
-#include "vexo_sync.h"
+#include "model_stream.h"
 
 #include "connector_state.h"
 #include "geometry.h"

@@ -5,7 +5,6 @@
 #include "renderer_status.h"
 #include "session.h"
 #include "socket_client.h"
-#include "vexo_sync.h"
 
 namespace vexo {
 namespace {

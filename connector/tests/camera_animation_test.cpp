@@ -5,7 +5,6 @@
 #include "session.h"
 #include "session_fixture.h"
 #include "text_conversion.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 

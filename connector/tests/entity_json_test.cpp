@@ -1,10 +1,10 @@
 // Scene, light, camera and metadata entities: addressing through the exports and their JSON texts.
 #include "vexo_plugin.h"
 
+#include "entity_json.h"
 #include "session.h"
 #include "session_fixture.h"
 #include "text_conversion.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 

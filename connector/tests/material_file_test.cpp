@@ -1,11 +1,11 @@
 // The material file: root element by version, UTF-8, CR LF line ends, and saves that fail.
 #include "vexo_plugin.h"
 
+#include "material_file.h"
 #include "session.h"
 #include "session_fixture.h"
 #include "temp_folder.h"
 #include "vexo_material.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 

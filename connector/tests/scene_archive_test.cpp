@@ -2,10 +2,12 @@
 #include "vexo_plugin.h"
 
 #include "export_guard.h"
+#include "material_file.h"
+#include "model_stream.h"
 #include "model_stream_reader.h"
+#include "scene_archive.h"
 #include "session.h"
 #include "temp_folder.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>

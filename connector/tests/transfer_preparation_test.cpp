@@ -4,7 +4,7 @@
 
 #include "session.h"
 #include "session_fixture.h"
-#include "vexo_sync.h"
+#include "transfer_preparation.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,6 @@
 #include "session.h"
 #include "text_conversion.h"
 #include "vexo_plugin.h"
-#include "vexo_sync.h"
 
 #include <nlohmann/json.hpp>
 
