@@ -1,13 +1,11 @@
 // The scene archive (.vxp): a zip of the model stream, the material file, "info.json" and the textures.
 #pragma once
 
+#include "platform/files.h"
+
 #include <string>
 
 namespace vexo {
-
-namespace platform {
-struct FileError;
-} // namespace platform
 
 class SceneContext;
 
