@@ -17,13 +17,13 @@
 #include "scene_loader.h"
 #include "scene_walker.h"
 
+#include "connector_state.h"
 #include "renderer_discovery.h"
 #include "renderer_status.h"
 #include "scene_transfer.h"
 #include "session.h"
 #include "socket_client.h"
 #include "vexo_plugin.h"
-#include "vexo_sync.h"
 
 #include "platform/process.h"
 #include "platform/shared_memory.h"
@@ -58,7 +58,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using vexo::SceneContext;
 using vexo::Session;
-using vexo::VexoSync;
+namespace VexoSync = vexo::VexoSync;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -174,8 +174,8 @@ public:
         logPath_ = folder + "/renderer.log";
         pid_ = vexo::platform::startProcess(VEXO_RENDERER, {"--log", logPath_}, folder, false);
         for (int i = 0; i < 1000 && pid_ > 0; ++i) {
-            if (vexo::readStatusMemory(false) && vexo::lastStatus != 0 && vexo::readPortMemory()) {
-                port_ = vexo::rendererPort;
+            if (vexo::readStatusMemory(false) && vexo::connectorState().lastStatus != 0 && vexo::readPortMemory()) {
+                port_ = vexo::connectorState().rendererPort;
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -370,7 +370,7 @@ void checkStandInLog(benchmark::State& state, const vexo::Model& model, size_t t
 void runPasses(benchmark::State& state, Scene& scene, uint16_t port, bool toStandIn) {
     if (toStandIn)
         standIn->newLogLines(); // what earlier cases left
-    vexo::rendererPort = port;
+    vexo::connectorState().rendererPort = port;
     if (VexoGroupSyncConnect(scene.session) != ConnectAccepted) {
         state.SkipWithError("the renderer did not accept the connection");
         return;
@@ -439,7 +439,7 @@ void BM_RawSendToStandIn(benchmark::State& state, const std::string& name) {
     const size_t transfersPerSend = vexo::isVersionAtLeast(vexo::readInstallerVersion(), u"2.4") ? 2 : 1;
     double total = 0;
     for (auto _ : state) {
-        vexo::rendererPort = standIn->port();
+        vexo::connectorState().rendererPort = standIn->port();
         if (VexoRawSyncConnect(scene.session) != ConnectAccepted) {
             state.SkipWithError("the renderer did not accept the connection");
             return;

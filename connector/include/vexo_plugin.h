@@ -7,6 +7,17 @@
 // or what the function names for it. No exception leaves an extern "C" function: one raised inside (an allocation
 // failure, a triangle count past the signed 32-bit limit) gives the failure value and a line on standard error.
 // The functions exported under their C++ names pass exceptions on, among them the length error of AddMesh.
+//
+// Threads: one calling thread at a time, as the host guarantees. Every function runs on its caller's thread and
+// blocks it (the link's pauses, the renderer's replies), and nothing is locked: the renderer's last status, flag
+// and port, the install folder, the plug-in file, the model path of SetModelFilePath, the plug-in description and
+// the one connection to the renderer are shared by all sessions, so no two calls may overlap, even on different
+// sessions. In the host, the plug-in calls GetVexoRenderStatus, VexoGetRenderVersion and VexoGetCid on its main
+// thread; the converter core links the renderer (StartLinkVexoRender) when Tandem starts, on the main thread, and
+// makes its other calls (sessions, the scene, sync connects, transfers, saves, messages, the status) inside a
+// command, on the main thread or on a worker of its own while the main thread waits for the command to end. So the
+// calls may come from more than one thread, but never two at once. Only the per-vertex loops inside a call spread
+// over worker threads, and they end before the call returns.
 #pragma once
 
 #include <cstdint>
@@ -134,9 +145,21 @@ VEXO_API uint32_t VexoRenderWindowSize(void);
 // The renderer's status (0 when it is not running: 1 ready, 2 refuses, 4 linked). With a flag pointer the
 // renderer's flag is read and cleared, and stored there.
 VEXO_API uint32_t GetVexoRenderStatus(uint8_t* flag);
-// Starts the renderer when needed and links it to the plug-in file (null counts as empty): 0 linked, 1 no
-// installation, 3 installation too old, 4 refused, 5 updater running, 6 renderer raised its flag, 7 not
-// reachable, 8 no usable port. Blocks while it waits for the renderer.
+
+// The result of StartLinkVexoRender (2 is not used).
+enum class LinkResult : int32_t {
+    Linked = 0,         // the renderer reports the link
+    NoInstallDir = 1,   // the renderer does not run and no installation is known
+    TooOld = 3,         // the installed renderer is too old to be started
+    Refused = 4,        // the running renderer refuses links
+    UpdaterRunning = 5, // the renderer's updater runs
+    FlagRaised = 6,     // the renderer raised its flag after the link request
+    NotReachable = 7,   // the renderer did not start, publish its state or become ready
+    NoPort = 8,         // the renderer offers no port, or the connection to it failed
+};
+
+// Starts the renderer when needed and links it to the plug-in file (null counts as empty); the result is a
+// LinkResult. Blocks while it waits for the renderer.
 VEXO_API int32_t StartLinkVexoRender(const char16_t* pluginFile);
 
 // ---- Renderer connection and messages ---------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "export_guard.h"
 #include "scene_entity.h"
 #include "session.h"
-#include "vexo_sync.h"
 
 #include <cmath>
 #include <limits>

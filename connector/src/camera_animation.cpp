@@ -3,7 +3,6 @@
 #include "entity_json.h"
 #include "session.h"
 #include "text_conversion.h"
-#include "vexo_sync.h"
 
 #include "vexo_plugin.h"
 

@@ -11,6 +11,8 @@
 
 namespace vexo {
 
+class SceneContext;
+
 // An object that can describe itself as a JSON value.
 class IJsonable {
 public:
@@ -45,4 +47,10 @@ public:
     std::vector<VexoAnimationKeyFrame> keyFrames;
 };
 
+namespace VexoSync {
+
+// {"CameraAnimations": [...]} with every animation of the session, as UTF-16.
+std::u16string cameraAnimationsJson(const SceneContext& context);
+
+} // namespace VexoSync
 } // namespace vexo

@@ -1,11 +1,11 @@
 // The entity exports: scenes, lights, path element names, entity properties and the four entity messages.
 #include "vexo_plugin.h"
 
+#include "entity_json.h"
 #include "entity_messages.h"
 #include "export_guard.h"
 #include "scene_entity.h"
 #include "session.h"
-#include "vexo_sync.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,6 @@
 #include "session.h"
 #include "text_conversion.h"
 #include "vexo_material.h"
-#include "vexo_sync.h"
 
 #include <cstring>
 

@@ -1,10 +1,11 @@
 #include "entity_messages.h"
 
+#include "connector_state.h"
+#include "entity_json.h"
 #include "renderer_messages.h"
 #include "renderer_status.h"
 #include "session.h"
 #include "socket_client.h"
-#include "vexo_sync.h"
 
 namespace vexo {
 
@@ -13,7 +14,7 @@ bool sendGatedMessage(const std::function<bool()>& send) {
         return false;
     auto& client = SocketClient::instance();
     // A failed connect leaves the socket closed, and every send after it fails without a system call.
-    const bool connected = client.connect(rendererPort);
+    const bool connected = client.connect(connectorState().rendererPort);
     const bool sent = connected && send();
     client.close();
     return sent;

@@ -1,6 +1,7 @@
 // The session and node exports: each converts its arguments and forwards to the session's objects.
 #include "vexo_plugin.h"
 
+#include "connector_state.h"
 #include "export_guard.h"
 #include "node_builder.h"
 #include "session.h"
@@ -33,17 +34,19 @@ uint32_t triangleCount(const float* positions, uint32_t count) {
 extern "C" {
 
 VexoHandle CreateSession(void) {
-    return guardExport(__func__, VexoHandle(nullptr), [] { return static_cast<VexoHandle>(new Session()); });
+    return guardExport(__func__, VexoHandle(nullptr), [] { return handleOf(new Session()); });
 }
 
-void DestroySession(VexoHandle h) { delete static_cast<Session*>(h); }
+void DestroySession(VexoHandle h) {
+    delete sessionOf(h);
+}
 
 void SetModelFilePath(VexoHandle h, const char16_t* path) {
     sessionExport(__func__, h, [&](Session& s) {
         auto& context = *s.context;
         context.relevant = false;
         context.setModelFilePath(textArg(path));
-        processModelPath = textArg(path);
+        connectorState().processModelPath = textArg(path);
     });
 }
 
@@ -68,7 +71,7 @@ void VexoSetMaterialVersion(VexoHandle h, uint32_t version) {
 }
 
 void VexoSetDccPluginInfo(const char16_t* info) {
-    guardExport(__func__, [&] { dccPluginInfo = textArg(info); });
+    guardExport(__func__, [&] { connectorState().dccPluginInfo = textArg(info); });
 }
 
 uint64_t VexoInstanceCount(VexoHandle h) {
@@ -167,7 +170,7 @@ void AddMesh(void* h, const char16_t* name, const float* vertices, int vertexCou
     auto uv = callerArray(uvs, uvCount);
     auto fb = callerArray(faceBytes, faceByteCount);
     auto idx = callerArray(indices, indexCount);
-    auto& context = *static_cast<Session*>(h)->context;
+    auto& context = *sessionOf(h)->context;
     const std::u16string meshName = textArg(name);
     if (context.model->hasMesh(meshName))
         context.updateMesh(meshName, std::move(v), std::move(n), std::move(uv), std::move(fb), std::move(idx));
@@ -178,7 +181,7 @@ void AddMesh(void* h, const char16_t* name, const float* vertices, int vertexCou
 void VexoDeleteInstance(void* h, uint64_t id) {
     if (!h)
         return;
-    auto& map = *static_cast<Session*>(h)->instanceIdMap;
+    auto& map = *sessionOf(h)->instanceIdMap;
     auto found = map.ids.find(id);
     if (found != map.ids.end())
         map.context.pendingDeletions.insert(found->second);

@@ -1,5 +1,5 @@
 // The material file "vexomaterial.xml": the XML of every material of a session, in UTF-8.
-#include "vexo_sync.h"
+#include "material_file.h"
 
 #include "session.h"
 #include "text_conversion.h"

@@ -1,6 +1,7 @@
 // The model stream: the binary form of a model that the renderer reads, written through a writer callable.
-#include "vexo_sync.h"
+#include "model_stream.h"
 
+#include "connector_state.h"
 #include "geometry.h"
 #include "session.h"
 #include "text_conversion.h"
@@ -83,7 +84,7 @@ uint64_t VexoSync::triangleCount(const Model& model) {
 
 std::u16string VexoSync::infoJson(const SceneContext& context, const Model& model, uint64_t triangleCount) {
     nlohmann::json info;
-    info["dccPluginInfo"] = wideToUtf8(dccPluginInfo);
+    info["dccPluginInfo"] = wideToUtf8(connectorState().dccPluginInfo);
     info["materialVersion"] = static_cast<uint32_t>(context.materialVersion + 1u);
     info["textureFolder"] = wideToUtf8(model.textureFolder);
     info["triangleCount"] = triangleCount;

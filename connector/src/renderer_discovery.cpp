@@ -1,5 +1,6 @@
 #include "renderer_discovery.h"
 
+#include "connector_state.h"
 #include "ini_file.h"
 #include "text_conversion.h"
 #include "utilities.h"
@@ -18,9 +19,6 @@
 #include <limits>
 
 namespace vexo {
-
-std::u16string installDir;
-std::u16string pluginFilePath;
 
 namespace {
 
@@ -95,8 +93,9 @@ std::u16string findInstallDir() {
 
 bool setRenderPath(const std::u16string& path) {
     const std::u16string folder = absoluteFolder(path);
-    installDir = isValidInstallDir(folder) ? folder : findInstallDir();
-    return !installDir.empty();
+    ConnectorState& state = connectorState();
+    state.installDir = isValidInstallDir(folder) ? folder : findInstallDir();
+    return !state.installDir.empty();
 }
 
 std::u16string installerVersionOf(const std::u16string& folder) {
@@ -111,21 +110,22 @@ std::u16string readInstallerVersion() {
 
 bool checkRendererVersion() {
     // The folder that will be launched is the one whose version counts, also when the caller set it.
-    const std::u16string version = installerVersionOf(installDir);
+    const std::u16string version = installerVersionOf(connectorState().installDir);
     platform::consoleWriteLine(platform::ConsoleStream::Output, wideToUtf8(version));
     return compareVersions(version, u"1.7.1") > 0;
 }
 
 LaunchResult launchRenderer() {
-    if (installDir.empty())
-        installDir = findInstallDir();
-    if (installDir.empty())
+    ConnectorState& state = connectorState();
+    if (state.installDir.empty())
+        state.installDir = findInstallDir();
+    if (state.installDir.empty())
         return LaunchResult::NoInstallDir;
     if (!checkRendererVersion())
         return LaunchResult::TooOld;
     platform::consoleWrite(platform::ConsoleStream::Output, "StartVexoRender\n\n");
-    const std::u16string parameters = u"-pluginFile=" + pluginFilePath;
-    if (!launchProgram(installDir + u"\\vexo_launcher.exe", parameters, installDir))
+    const std::u16string parameters = u"-pluginFile=" + state.pluginFilePath;
+    if (!launchProgram(state.installDir + u"\\vexo_launcher.exe", parameters, state.installDir))
         return LaunchResult::StartFailed;
     return LaunchResult::Started;
 }

@@ -13,10 +13,8 @@ namespace vexo {
 // The renderer's uninstall entry, under the current user first and the local machine second.
 constexpr const char* rendererUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexo Render";
 
-// The install folder in use (empty until set or found) and the caller's plug-in file handed to the launcher;
-// shared by every session of the process.
-extern std::u16string installDir;
-extern std::u16string pluginFilePath;
+// The install folder in use and the caller's plug-in file are `installDir` and `pluginFilePath` of the process-wide
+// state (connector_state.h).
 
 enum class LaunchResult { Started = 0, NoInstallDir = 1, TooOld = 2, StartFailed = 3 };
 

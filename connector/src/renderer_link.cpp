@@ -1,5 +1,6 @@
 #include "renderer_link.h"
 
+#include "connector_state.h"
 #include "renderer_discovery.h"
 #include "renderer_status.h"
 #include "socket_client.h"
@@ -18,7 +19,7 @@ using platform::ConsoleStream;
 // The pauses of one run of the link, all against one deadline.
 class LinkPacer {
 public:
-    LinkPacer() : timing_(linkTiming()), deadline_(timing_.now() + timing_.deadline) {}
+    LinkPacer() : timing_(connectorState().linkTiming), deadline_(timing_.now() + timing_.deadline) {}
 
     // Waits one pause; false once the run is past its deadline.
     bool pause() {
@@ -42,7 +43,7 @@ LinkResult statusLost() {
 bool reportStatus() {
     platform::consoleWriteLine(ConsoleStream::Output, "Sync status");
     const bool read = readStatusMemory(false);
-    platform::consoleWriteLine(ConsoleStream::Output, std::to_string(lastStatus));
+    platform::consoleWriteLine(ConsoleStream::Output, std::to_string(connectorState().lastStatus));
     return read;
 }
 
@@ -50,43 +51,40 @@ bool reportStatus() {
 // its user, so only the deadline ends the wait; while it is absent the wait ends after a bounded number of polls.
 std::optional<LinkResult> waitUntilReady(LinkPacer& pacer) {
     constexpr auto ready = static_cast<uint16_t>(RendererStatus::Ready);
+    const ConnectorState& state = connectorState();
     int absentPolls = reportStatus() ? 0 : 1;
-    while (lastStatus != ready) {
+    while (state.lastStatus != ready) {
         if (isUpdaterRunning())
             return LinkResult::UpdaterRunning;
-        if (absentPolls >= linkTiming().absentStatusPolls || !pacer.pause())
+        if (absentPolls >= state.linkTiming.absentStatusPolls || !pacer.pause())
             return LinkResult::NotReachable;
         absentPolls = reportStatus() ? 0 : absentPolls + 1;
     }
     reportStatus();
-    if (lastStatus != ready)
+    if (state.lastStatus != ready)
         return LinkResult::NotReachable;
     return std::nullopt;
 }
 
 } // namespace
 
-LinkTiming& linkTiming() {
-    static LinkTiming timing;
-    return timing;
-}
-
 bool isUpdaterRunning() {
     return isProcessRunning("hatch.exe") && !isProcessRunning("vexo_launcher.exe");
 }
 
 LinkResult linkRenderer() {
+    ConnectorState& state = connectorState();
     LinkPacer pacer;
     if (statusMappingExists()) {
-        if (installDir.empty())
+        if (state.installDir.empty())
             setRenderPath(u"");
         if (isUpdaterRunning())
             return LinkResult::UpdaterRunning;
         if (!readPortMemory() || !readStatusMemory(false))
             return LinkResult::NotReachable;
-        if (lastStatus == static_cast<uint16_t>(RendererStatus::Linked))
+        if (state.lastStatus == static_cast<uint16_t>(RendererStatus::Linked))
             return LinkResult::Linked;
-        if (lastStatus == static_cast<uint16_t>(RendererStatus::Refuses))
+        if (state.lastStatus == static_cast<uint16_t>(RendererStatus::Refuses))
             return LinkResult::Refused;
     } else {
         switch (launchRenderer()) {
@@ -117,16 +115,16 @@ LinkResult linkRenderer() {
                 return statusLost();
         } while (!readPortMemory());
     }
-    if (rendererPort == noRendererPort)
+    if (state.rendererPort == noRendererPort)
         return LinkResult::NoPort;
 
-    auto& client = SocketClient::instance();
-    if (!client.connect(rendererPort)) {
+    SocketClient& client = state.socket;
+    if (!client.connect(state.rendererPort)) {
         client.close();
         platform::consoleWriteLine(ConsoleStream::Output, "Socket cannot connect!");
         return LinkResult::NoPort;
     }
-    client.sendUInt32(static_cast<uint32_t>(SocketCommand::Link)) && client.sendString(pluginFilePath);
+    client.sendUInt32(static_cast<uint32_t>(SocketCommand::Link)) && client.sendString(state.pluginFilePath);
     client.close();
 
     if (!pacer.pause())
@@ -135,9 +133,9 @@ LinkResult linkRenderer() {
         return statusLost();
     while (true) {
         // The flag is tested first: a read that shows both counts as the flag.
-        if (isFlagRaised(lastFlag))
+        if (isFlagRaised(state.lastFlag))
             return LinkResult::FlagRaised;
-        if (lastStatus == static_cast<uint16_t>(RendererStatus::Linked))
+        if (state.lastStatus == static_cast<uint16_t>(RendererStatus::Linked))
             return LinkResult::Linked;
         if (!pacer.pause())
             return LinkResult::NotReachable;
@@ -147,10 +145,11 @@ LinkResult linkRenderer() {
 }
 
 LinkResult startLink(const std::u16string& pluginFile) {
-    pluginFilePath = pluginFile;
+    ConnectorState& state = connectorState();
+    state.pluginFilePath = pluginFile;
     LinkResult result = linkRenderer();
     if (result == LinkResult::NotReachable) {
-        linkTiming().sleep(linkTiming().retryDelay);
+        state.linkTiming.sleep(state.linkTiming.retryDelay);
         result = linkRenderer();
     }
     return result;

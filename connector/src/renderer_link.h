@@ -2,6 +2,8 @@
 // ready, tell it the caller's plug-in file and wait until it reports the link.
 #pragma once
 
+#include "vexo_plugin.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -10,20 +12,8 @@
 
 namespace vexo {
 
-// The result of StartLinkVexoRender.
-enum class LinkResult : int32_t {
-    Linked = 0,
-    NoInstallDir = 1,
-    // 2 is not used.
-    TooOld = 3,
-    Refused = 4,
-    UpdaterRunning = 5,
-    FlagRaised = 6,
-    NotReachable = 7,
-    NoPort = 8,
-};
-
-// The link's pauses and limits. A test may shorten them or replace the clock; nothing else changes them.
+// The link's pauses and limits, kept in the process-wide state (connector_state.h). A test may shorten them or
+// replace the clock; nothing else changes them.
 struct LinkTiming {
     std::chrono::milliseconds pause{300};
     std::chrono::milliseconds retryDelay{3000};
@@ -36,8 +26,6 @@ struct LinkTiming {
         std::this_thread::sleep_for(d);
     };
 };
-
-LinkTiming& linkTiming();
 
 // True when the renderer's updater runs while its launcher does not.
 bool isUpdaterRunning();

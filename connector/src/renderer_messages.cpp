@@ -1,10 +1,10 @@
 #include "renderer_messages.h"
 
+#include "connector_state.h"
 #include "renderer_discovery.h"
 #include "renderer_status.h"
 #include "session.h"
 #include "socket_client.h"
-#include "vexo_sync.h"
 
 namespace vexo {
 namespace {
@@ -30,14 +30,14 @@ bool openMessageConnection() {
     if (!canSendMessage())
         return false;
     // A failed connect leaves the socket closed, and every send after it is skipped.
-    SocketClient::instance().connect(rendererPort);
+    SocketClient::instance().connect(connectorState().rendererPort);
     return true;
 }
 
 } // namespace
 
 bool canSendMessage() {
-    return readStatusMemory(false) && lastStatus != 0 && !SocketClient::instance().isConnected();
+    return readStatusMemory(false) && connectorState().lastStatus != 0 && !SocketClient::instance().isConnected();
 }
 
 ConnectRet SceneContext::syncConnect(uint16_t port, SocketCommand command) {
@@ -59,14 +59,16 @@ ConnectRet SceneContext::syncConnect(uint16_t port, SocketCommand command) {
 
 ConnectRet rawSyncConnect(SceneContext& context) {
     const bool newer = isVersionAtLeast(readInstallerVersion(), u"2.4");
-    return context.syncConnect(rendererPort, newer ? SocketCommand::RawSyncConnect : SocketCommand::SyncConnect);
+    return context.syncConnect(connectorState().rendererPort,
+                               newer ? SocketCommand::RawSyncConnect : SocketCommand::SyncConnect);
 }
 
 ConnectRet processedSyncConnect(SceneContext& context) {
+    const ConnectorState& state = connectorState();
     if (!context.relevant)
-        return context.syncConnect(rendererPort, SocketCommand::SyncConnect);
-    context.proxyParentArgument = u"proxyparent=" + processModelPath;
-    return context.syncConnect(rendererPort, SocketCommand::ProcessedSyncConnect);
+        return context.syncConnect(state.rendererPort, SocketCommand::SyncConnect);
+    context.proxyParentArgument = u"proxyparent=" + state.processModelPath;
+    return context.syncConnect(state.rendererPort, SocketCommand::ProcessedSyncConnect);
 }
 
 void disconnect(SceneContext& context) {
@@ -123,7 +125,7 @@ int32_t querySendModelType(SceneContext& context, const std::u16string& name) {
     auto& client = SocketClient::instance();
     if (client.isConnected())
         return 0;
-    client.connect(rendererPort);
+    client.connect(connectorState().rendererPort);
     int32_t reply = -1;
     uint32_t received = 0;
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::SendModelType)) && client.sendString(name) &&

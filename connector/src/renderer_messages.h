@@ -36,4 +36,11 @@ int32_t querySendModelType(SceneContext& context, const std::u16string& name);
 // Query 10 behind the gate: the metadata text, or nothing when the gate is closed.
 std::optional<std::u16string> queryMetaData(const SceneContext& context);
 
+namespace VexoSync {
+
+// The older scene message's body on the open renderer connection: the path, the record count and every record.
+// Nothing is sent for an empty path. The records are forgotten only when all of it was sent.
+bool sendLegacyScenes(SceneContext& context, const std::u16string& path);
+
+} // namespace VexoSync
 } // namespace vexo

@@ -1,5 +1,7 @@
 #include "renderer_status.h"
 
+#include "connector_state.h"
+
 #include "platform/console.h"
 #include "platform/shared_memory.h"
 
@@ -8,10 +10,6 @@
 #endif
 
 namespace vexo {
-
-uint16_t rendererPort = noRendererPort;
-uint16_t lastStatus = 0;
-uint16_t lastFlag = 0;
 
 namespace {
 
@@ -32,12 +30,13 @@ bool readStatusMemory(bool clearFlag) {
     uint16_t* words = nullptr;
     if (mapping.open(statusMappingName, SharedMemoryAccess::ReadWrite) == SharedMemoryStatus::Ok)
         words = static_cast<uint16_t*>(mapping.map(SharedMemoryAccess::ReadWrite, 2 * sizeof(uint16_t)));
+    ConnectorState& state = connectorState();
     if (!words) {
-        lastStatus = 0;
+        state.lastStatus = 0;
         return false;
     }
-    lastStatus = loadWord(&words[0]);
-    lastFlag = clearFlag ? __atomic_exchange_n(&words[1], uint16_t(0), __ATOMIC_SEQ_CST) : loadWord(&words[1]);
+    state.lastStatus = loadWord(&words[0]);
+    state.lastFlag = clearFlag ? __atomic_exchange_n(&words[1], uint16_t(0), __ATOMIC_SEQ_CST) : loadWord(&words[1]);
     return true;
 }
 
@@ -48,7 +47,7 @@ bool readPortMemory() {
         return false;
     }
     const auto* word = static_cast<const uint16_t*>(mapping.map(SharedMemoryAccess::ReadOnly, sizeof(uint16_t)));
-    rendererPort = word ? loadWord(word) : 0;
+    connectorState().rendererPort = word ? loadWord(word) : 0;
     return true;
 }
 
@@ -58,9 +57,10 @@ bool statusMappingExists() {
 
 uint32_t currentRendererStatus(uint8_t* flag) {
     readStatusMemory(flag != nullptr);
+    const ConnectorState& state = connectorState();
     if (flag)
-        *flag = static_cast<uint8_t>(lastFlag & 0xFF);
-    return lastStatus;
+        *flag = static_cast<uint8_t>(state.lastFlag & 0xFF);
+    return state.lastStatus;
 }
 
 } // namespace vexo

@@ -20,10 +20,8 @@ constexpr const char* portMappingName = "BD7A725E37C60EEFD473703CF7EC26DD";
 // The port mapping's value when the renderer offers no port.
 constexpr uint16_t noRendererPort = 65535;
 
-// The values last read from the two mappings, shared by every session of the process.
-extern uint16_t rendererPort;
-extern uint16_t lastStatus;
-extern uint16_t lastFlag;
+// The readers below keep what they read in the process-wide state (connector_state.h): `rendererPort`,
+// `lastStatus` and `lastFlag`.
 
 // Reads status and flag into lastStatus and lastFlag; with clearFlag the flag is taken and zeroed in one atomic
 // exchange, so a flag the renderer raises at the same moment is never lost. An absent or unreadable mapping sets

@@ -2,9 +2,11 @@
 #include "vexo_plugin.h"
 
 #include "export_guard.h"
+#include "material_file.h"
+#include "model_stream.h"
+#include "scene_archive.h"
 #include "session.h"
 #include "utilities.h"
-#include "vexo_sync.h"
 
 using namespace vexo;
 

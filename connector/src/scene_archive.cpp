@@ -1,6 +1,8 @@
 // The scene archive (.vxp): the model stream, the material file, "info.json" and the textures, zipped.
-#include "vexo_sync.h"
+#include "scene_archive.h"
 
+#include "material_file.h"
+#include "model_stream.h"
 #include "session.h"
 #include "text_conversion.h"
 #include "utilities.h"

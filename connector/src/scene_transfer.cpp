@@ -7,7 +7,7 @@
 #include "session.h"
 #include "socket_client.h"
 #include "text_conversion.h"
-#include "vexo_sync.h"
+#include "transfer_preparation.h"
 
 #include "platform/console.h"
 
@@ -220,23 +220,26 @@ uint64_t VexoSync::sceneMappingSize(const Model& model) {
         {texts.materialBytes(), instanceBytes(model), largestArrayBytes(model), texts.instancePathsBytes()});
 }
 
-void VexoSync::transferBlocks(const SceneContext& context, const Model& model, const TransferTexts& texts,
-                              uint8_t* view, TransferChannel& channel) {
+namespace {
+
+// What both protocols send first: header, info, materials, instances and the used meshes.
+void transferBlocks(const SceneContext& context, const Model& model, const TransferTexts& texts, uint8_t* view,
+                    TransferChannel& channel) {
     channel.sendUInt32(model.header);
-    channel.sendString(infoJson(context, model, triangleCount(model)));
+    channel.sendString(VexoSync::infoJson(context, model, VexoSync::triangleCount(model)));
 
     uint8_t* cursor = view;
-    const Writer toView = toShareMem(cursor);
+    const VexoSync::Writer toView = VexoSync::toShareMem(cursor);
     for (const auto& material : texts.materials) {
-        writeString(material.first, toView);
-        writeString(material.second, toView);
+        VexoSync::writeString(material.first, toView);
+        VexoSync::writeString(material.second, toView);
     }
     channel.sendUInt32(count32(texts.materials.size()));
     channel.receive();
 
     cursor = view;
     for (const auto& instance : model.instances)
-        writeInstance(*instance, toView);
+        VexoSync::writeInstance(*instance, toView);
     channel.sendUInt32(count32(model.instances.size()));
     channel.receive();
 
@@ -255,32 +258,31 @@ void VexoSync::transferBlocks(const SceneContext& context, const Model& model, c
     channel.flush();
 }
 
-void VexoSync::transferProtocolLegacy(SceneContext& context, const Model& model, const TransferTexts& texts,
-                                      uint8_t* view) {
+void transferProtocolLegacy(SceneContext& context, const Model& model, const TransferTexts& texts, uint8_t* view) {
     TransferChannel channel(SocketClient::instance());
     transferBlocks(context, model, texts, view, channel);
     channel.receive();
 }
 
-void VexoSync::transferProtocol(SceneContext& context, const Model& model, const TransferTexts& texts, uint8_t* view) {
+void transferProtocol(SceneContext& context, const Model& model, const TransferTexts& texts, uint8_t* view) {
     TransferChannel channel(SocketClient::instance());
     transferBlocks(context, model, texts, view, channel);
     uint8_t* cursor = view;
-    writeString(texts.instancePaths, toShareMem(cursor));
+    VexoSync::writeString(texts.instancePaths, VexoSync::toShareMem(cursor));
     channel.sendUInt32(1);
     channel.receive();
     channel.receive();
 }
 
-void VexoSync::transferPass(SceneContext& context, const Model& model, bool newer) {
+void transferPass(SceneContext& context, const Model& model, bool newer) {
     if (model.instances.empty())
         return;
     TransferTexts texts;
     uint64_t size = 0;
     try {
         texts = TransferTexts::of(model);
-        size = std::max(
-            {texts.materialBytes(), instanceBytes(model), largestArrayBytes(model), texts.instancePathsBytes()});
+        size = std::max({texts.materialBytes(), VexoSync::instanceBytes(model), VexoSync::largestArrayBytes(model),
+                         texts.instancePathsBytes()});
     } catch (const std::exception&) {
         return; // nothing was sent: the connection is still in step
     }
@@ -305,6 +307,8 @@ void VexoSync::transferPass(SceneContext& context, const Model& model, bool newe
         SocketClient::instance().close();
     }
 }
+
+} // namespace
 
 void VexoSync::transfer(SceneContext& context, const Model& model) {
     transferPass(context, model, true);

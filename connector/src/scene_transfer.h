@@ -2,6 +2,8 @@
 // texts a pass builds once, and the socket side that paces the blocks.
 #pragma once
 
+#include "model_stream.h"
+
 #include "platform/shared_memory.h"
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 namespace vexo {
 
 class Model;
+class SceneContext;
 class SocketClient;
 
 // The scene data mapping: made anew for every pass and opened by name by the renderer while the pass runs.
@@ -60,4 +63,25 @@ private:
     platform::SharedMemory memory_;
 };
 
+namespace VexoSync {
+
+// A writer that copies into the mapping's view at `cursor` and moves the cursor on.
+Writer toShareMem(uint8_t*& cursor);
+
+// Scene transfer on the open sync connection: small values on the socket, every block through a scene data mapping
+// made for the pass. The raw send goes through both protocols to a renderer of 2.4 or newer; the processed send
+// sends a merged copy through the older one.
+void sendRaw(SceneContext& context, bool genMatInstances);
+void sendProcessed(SceneContext& context, bool genMatInstances);
+void transfer(SceneContext& context, const Model& model);
+void transferLegacy(SceneContext& context, const Model& model);
+// The mapping's size: the largest block a pass writes.
+uint64_t sceneMappingSize(const Model& model);
+uint64_t instanceBytes(const Model& model);
+uint64_t largestArrayBytes(const Model& model);
+uint64_t instancePathsBytes(const Model& model);
+// {"instance_paths": ["<id text>/<material>", ...]} in instance order, as UTF-16.
+std::u16string instancePathsJson(const Model& model);
+
+} // namespace VexoSync
 } // namespace vexo

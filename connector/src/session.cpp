@@ -6,9 +6,6 @@
 
 namespace vexo {
 
-std::u16string processModelPath;
-std::u16string dccPluginInfo;
-
 std::u16string storedMaterialName(std::u16string name) {
     for (auto& c : name)
         if (c == u'/')

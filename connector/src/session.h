@@ -123,8 +123,4 @@ public:
 // Replaces every "/" with "@": the stored form of a material name.
 std::u16string storedMaterialName(std::u16string name);
 
-// Process-wide values shared by all sessions; the last writer wins.
-extern std::u16string processModelPath;
-extern std::u16string dccPluginInfo;
-
 } // namespace vexo

@@ -1,5 +1,6 @@
 #include "socket_client.h"
 
+#include "connector_state.h"
 #include "renderer_status.h"
 #include "text_conversion.h"
 
@@ -31,14 +32,8 @@ bool wouldBlock(int error) {
 
 } // namespace
 
-SocketTiming& socketTiming() {
-    static SocketTiming timing;
-    return timing;
-}
-
 SocketClient& SocketClient::instance() {
-    static SocketClient client;
-    return client;
+    return connectorState().socket;
 }
 
 SocketClient::~SocketClient() {
@@ -81,7 +76,6 @@ bool SocketClient::connect(uint16_t port) {
 }
 
 bool SocketClient::awaitReady(short events, Patience patience, Clock::time_point progress) {
-    const SocketTiming& timing = socketTiming();
     const auto limit = patience == Patience::Query ? timing.queryPatience : timing.exchangePatience;
     while (true) {
         auto wait = timing.wake;

@@ -30,7 +30,8 @@ enum class SocketCommand : uint32_t {
 
 // How long a wait on the renderer may last. Every wait wakes at least once per `wake` and fails as soon as the
 // renderer is gone (its status mapping absent, or its creator dead); short of that, a wait fails once its patience
-// passed without a byte moving. A test may shorten these; nothing else changes them.
+// passed without a byte moving. A test may shorten these (through the client's `timing`); nothing else changes
+// them.
 struct SocketTiming {
     std::chrono::milliseconds wake{1000};
     // Connects, sends, and the acknowledgements of a transfer: the renderer reads an array from the mapping in far
@@ -40,12 +41,10 @@ struct SocketTiming {
     std::chrono::milliseconds queryPatience{10000};
 };
 
-SocketTiming& socketTiming();
-
 // How long one receive waits for the renderer's answer.
 enum class Patience {
-    Exchange,     // socketTiming().exchangePatience
-    Query,        // socketTiming().queryPatience
+    Exchange,     // SocketTiming::exchangePatience
+    Query,        // SocketTiming::queryPatience
     RendererLife, // as long as the renderer lives: it may be asking its user
 };
 
@@ -55,6 +54,7 @@ enum class Patience {
 // call).
 class SocketClient {
 public:
+    // The client of the process, held by the connector's process-wide state.
     static SocketClient& instance();
 
     SocketClient(const SocketClient&) = delete;
@@ -87,7 +87,10 @@ public:
     static constexpr const char* host = "127.0.0.1";
     static constexpr uint32_t maxTextBytes = 64u << 20;
 
+    SocketTiming timing;
+
 private:
+    friend class ConnectorState;
     SocketClient() = default;
     ~SocketClient();
 

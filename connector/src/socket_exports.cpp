@@ -1,6 +1,7 @@
 // The exports of the renderer connection and its messages: each converts its arguments and forwards.
 #include "vexo_plugin.h"
 
+#include "connector_state.h"
 #include "export_guard.h"
 #include "renderer_messages.h"
 #include "renderer_status.h"
@@ -84,5 +85,5 @@ uint32_t VexoGetMetaData(VexoHandle h, char16_t* buffer, uint32_t size) {
 ConnectRet VexoGroupSyncConnect(void* h) {
     if (!h)
         return ConnectFailed;
-    return static_cast<Session*>(h)->context->syncConnect(rendererPort, SocketCommand::GroupSyncConnect);
+    return sessionOf(h)->context->syncConnect(connectorState().rendererPort, SocketCommand::GroupSyncConnect);
 }

@@ -2,8 +2,8 @@
 #include "vexo_plugin.h"
 
 #include "export_guard.h"
+#include "scene_transfer.h"
 #include "session.h"
-#include "vexo_sync.h"
 
 using namespace vexo;
 

@@ -1,5 +1,5 @@
 // The adjustments made to a model around a transfer, and their undoing.
-#include "vexo_sync.h"
+#include "transfer_preparation.h"
 
 #include "geometry.h"
 #include "session.h"

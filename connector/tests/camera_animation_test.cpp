@@ -3,8 +3,8 @@
 
 #include "camera_animation.h"
 #include "session.h"
+#include "session_fixture.h"
 #include "text_conversion.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,12 @@ namespace {
 
 constexpr int32_t kAnimation = 4;
 
-class AnimationTest : public ::testing::Test {
+class AnimationTest : public SessionFixture {
 protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
     std::string json() { return wideToUtf8(VexoSync::cameraAnimationsJson(context())); }
     std::vector<VexoAnimationKeyFrame>& frames(const char16_t* name) {
         return context().cameraAnimations.at(name)->keyFrames;
     }
-    VexoHandle h = nullptr;
 };
 
 TEST(AnimProperty, IsAPlainRecordOfFiveDoublesWhoseMoveCopies) {

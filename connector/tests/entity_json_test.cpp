@@ -1,9 +1,10 @@
 // Scene, light, camera and metadata entities: addressing through the exports and their JSON texts.
 #include "vexo_plugin.h"
 
+#include "entity_json.h"
 #include "session.h"
+#include "session_fixture.h"
 #include "text_conversion.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,11 @@ using namespace vexo;
 
 namespace {
 
-class EntityTest : public ::testing::Test {
+class EntityTest : public SessionFixture {
 protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
     std::string camera() { return wideToUtf8(VexoSync::entityJsonText(*context().camera)); }
     std::string scenes() { return wideToUtf8(VexoSync::scenesJsonText(context())); }
     std::string lights() { return wideToUtf8(VexoSync::lightsJsonText(context())); }
-    VexoHandle h = nullptr;
 };
 
 // Each property kind, written alone on the camera: what the JSON text becomes.

@@ -1,10 +1,11 @@
 // The material file: root element by version, UTF-8, CR LF line ends, and saves that fail.
 #include "vexo_plugin.h"
 
+#include "material_file.h"
 #include "session.h"
+#include "session_fixture.h"
 #include "temp_folder.h"
 #include "vexo_material.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,8 @@ namespace {
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const float kTriangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 
-class MaterialFileTest : public ::testing::Test {
+class MaterialFileTest : public SessionFixture {
 protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
     std::string save() {
         VexoSaveMaterialToFile(h, widePath(path).c_str());
         return readBytes(path);
@@ -32,7 +30,6 @@ protected:
 
     TempFolder folder;
     std::string path = folder / "vexomaterial.xml";
-    VexoHandle h = nullptr;
 };
 
 TEST_F(MaterialFileTest, EmptyModelHasARootOnlyAtVersionOne) {

@@ -1,10 +1,11 @@
 // The model stream: exact bytes of small scenes, the info JSON, the records, and saves that fail.
 #include "vexo_plugin.h"
 
+#include "export_guard.h"
+#include "model_stream.h"
 #include "model_stream_reader.h"
 #include "session.h"
 #include "temp_folder.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
         DestroySession(h);
         VexoSetDccPluginInfo(u"");
     }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
+    SceneContext& context() { return *sessionOf(h)->context; }
     Model& model() { return *context().model; }
     std::string saveRaw() {
         VexoSaveRawToFile(h, widePath(folder / "1.vexomesh").c_str());

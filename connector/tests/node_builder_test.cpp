@@ -1,6 +1,7 @@
 // Nodes described through the exported interface, checked in the session's model.
 #include "vexo_plugin.h"
 
+#include "export_guard.h"
 #include "session.h"
 #include "vexo_material.h"
 
@@ -25,9 +26,9 @@ class NodeBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override { h = CreateSession(); }
     void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
+    SceneContext& context() { return *sessionOf(h)->context; }
     Model& model() { return *context().model; }
-    NodeBuilder& builder() { return *static_cast<Session*>(h)->nodeBuilder; }
+    NodeBuilder& builder() { return *sessionOf(h)->nodeBuilder; }
     const std::vector<InstanceId>& idsOf(const std::u16string& node) { return builder().nodeInstances.at(node); }
     std::vector<std::u16string> instanceMeshes() {
         std::vector<std::u16string> names;

@@ -2,7 +2,9 @@
 // must not cross into a caller that is not C++.
 #include "vexo_plugin.h"
 
+#include "connector_state.h"
 #include "session.h"
+#include "session_fixture.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -146,25 +148,18 @@ TEST(NullHandle, EveryExportDoesNothingAndReturnsItsFailureValue) {
     }
 }
 
-class NullArgumentsTest : public ::testing::Test {
-protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
-    Model& model() { return *context().model; }
-    VexoHandle h = nullptr;
-};
+using NullArgumentsTest = SessionFixture;
 
 TEST_F(NullArgumentsTest, NullTextsAreEmptyTexts) {
     SetModelFilePath(h, u"before");
     SetModelFilePath(h, nullptr);
     EXPECT_EQ(context().modelFilePath, u"");
-    EXPECT_EQ(processModelPath, u"");
+    EXPECT_EQ(connectorState().processModelPath, u"");
     SetRelevantModelFilePath(h, nullptr);
     EXPECT_TRUE(context().relevant);
     SetTextureFolder(h, nullptr);
     VexoSetDccPluginInfo(nullptr);
-    EXPECT_EQ(dccPluginInfo, u"");
+    EXPECT_EQ(connectorState().dccPluginInfo, u"");
 
     AddMaterial(h, nullptr, nullptr);
     ASSERT_NE(model().findMaterial(u""), nullptr);

@@ -2,6 +2,7 @@
 // registry and the application-data folder under a scratch home.
 #include "renderer_discovery.h"
 
+#include "connector_state.h"
 #include "ini_file.h"
 #include "temp_folder.h"
 #include "text_conversion.h"
@@ -35,8 +36,7 @@ protected:
         setenv("HOME", (scratch / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-        installDir.clear();
-        pluginFilePath.clear();
+        connectorState().reset();
     }
     void TearDown() override {
         for (const auto& [name, value] : saved) {
@@ -45,7 +45,7 @@ protected:
             else
                 unsetenv(name.c_str());
         }
-        installDir.clear();
+        connectorState().reset();
     }
 
     // The files that make a folder an installation, with the version in its config.ini.
@@ -173,14 +173,14 @@ TEST_F(DiscoveryTest, RenderPathMustBeAnInstallation) {
     fs::remove(incomplete + "/vexo_view.exe");
 
     EXPECT_FALSE(SetVexoRenderPath(widePath(incomplete).c_str())); // nothing registered yet
-    EXPECT_EQ(installDir, u"");
+    EXPECT_EQ(connectorState().installDir, u"");
     EXPECT_FALSE(SetVexoRenderPath(nullptr));
 
     registerInstallation(RegistryHive::CurrentUser, registered);
     EXPECT_TRUE(SetVexoRenderPath(widePath(chosen).c_str()));
-    EXPECT_EQ(installDir, widePath(chosen));
+    EXPECT_EQ(connectorState().installDir, widePath(chosen));
     EXPECT_TRUE(SetVexoRenderPath(widePath(incomplete).c_str()));
-    EXPECT_EQ(installDir, widePath(registered));
+    EXPECT_EQ(connectorState().installDir, widePath(registered));
 
     // The version reported is the registered installation's, whichever folder is in use.
     EXPECT_TRUE(SetVexoRenderPath(widePath(chosen).c_str()));
@@ -213,7 +213,7 @@ TEST_F(DiscoveryTest, LaunchChecksTheInstallationInUse) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(launchRenderer(), LaunchResult::TooOld);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.7.1\n");
-    EXPECT_EQ(installDir, widePath(scratch / "old"));
+    EXPECT_EQ(connectorState().installDir, widePath(scratch / "old"));
 
     // A folder set by the caller is judged by its own config.ini, and 1.10.0 is newer than 1.7.1.
     const std::string newer = makeInstallation("newer", "1.10.0");

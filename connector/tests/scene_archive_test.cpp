@@ -1,10 +1,13 @@
 // The scene archive: entries, "info.json", textures, the external flavour, and every way a save can fail.
 #include "vexo_plugin.h"
 
+#include "export_guard.h"
+#include "material_file.h"
+#include "model_stream.h"
 #include "model_stream_reader.h"
+#include "scene_archive.h"
 #include "session.h"
 #include "temp_folder.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
@@ -110,7 +113,7 @@ protected:
         std::filesystem::create_directories(out);
     }
     void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
+    SceneContext& context() { return *sessionOf(h)->context; }
     void node(const char16_t* name, const char16_t* material, const float* m = kIdentity,
               const char16_t* idText = nullptr) {
         if (idText)

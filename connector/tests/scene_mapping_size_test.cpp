@@ -1,7 +1,6 @@
 // The size of the scene data mapping: the largest block a pass writes into it.
 #include "scene_transfer.h"
 #include "session.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 

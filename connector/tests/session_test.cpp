@@ -1,7 +1,9 @@
 // The session exports, driven through the exported interface and checked inside the session.
 #include "vexo_plugin.h"
 
+#include "connector_state.h"
 #include "session.h"
+#include "session_fixture.h"
 #include "vexo_material.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +18,7 @@ namespace {
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-class SessionTest : public ::testing::Test {
-protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
-    Model& model() { return *context().model; }
-    VexoHandle h = nullptr;
-};
+using SessionTest = SessionFixture;
 
 TEST(PluginVersion, IsConstantWithOrWithoutSessions) {
     EXPECT_STREQ(VexoGetPluginVersion(), "0.5.7.0");
@@ -35,7 +30,7 @@ TEST(PluginVersion, IsConstantWithOrWithoutSessions) {
 TEST_F(SessionTest, StartsEmpty) {
     EXPECT_EQ(VexoInstanceCount(h), 0u);
     EXPECT_EQ(model().header, 11u);
-    EXPECT_EQ(static_cast<Session*>(h)->genMatInstances, 0);
+    EXPECT_EQ(session().genMatInstances, 0);
     EXPECT_FALSE(context().connected);
     EXPECT_EQ(context().materialVersion, 0u);
 }
@@ -46,7 +41,7 @@ TEST_F(SessionTest, ModelPathSettersAndTheProcessWidePath) {
     EXPECT_EQ(context().modelFilePath, u"C:\\second.max");
     EXPECT_EQ(context().camera->model_file_path, u"C:\\second.max");
     EXPECT_EQ(context().metadata->model_file_path, u"C:\\second.max");
-    EXPECT_EQ(processModelPath, u"C:\\first.max");
+    EXPECT_EQ(connectorState().processModelPath, u"C:\\first.max");
     EXPECT_TRUE(context().relevant);
     SetModelFilePath(h, u"C:\\third.max");
     EXPECT_FALSE(context().relevant);
@@ -54,8 +49,8 @@ TEST_F(SessionTest, ModelPathSettersAndTheProcessWidePath) {
     VexoHandle other = CreateSession();
     SetModelFilePath(other, u"D:\\other.max");
     VexoSetDccPluginInfo(u"3ds Max 2024");
-    EXPECT_EQ(processModelPath, u"D:\\other.max");
-    EXPECT_EQ(dccPluginInfo, u"3ds Max 2024");
+    EXPECT_EQ(connectorState().processModelPath, u"D:\\other.max");
+    EXPECT_EQ(connectorState().dccPluginInfo, u"3ds Max 2024");
     DestroySession(other);
 }
 
@@ -64,7 +59,7 @@ TEST_F(SessionTest, SimpleSetters) {
     SetGenMatInstances(h, 7);
     VexoSetMaterialVersion(h, 4294967295u);
     EXPECT_EQ(model().textureFolder, u"C:\\tex");
-    EXPECT_EQ(static_cast<Session*>(h)->genMatInstances, 1);
+    EXPECT_EQ(session().genMatInstances, 1);
     EXPECT_EQ(context().materialVersion, 4294967295u);
 }
 

@@ -3,7 +3,8 @@
 #include "vexo_plugin.h"
 
 #include "session.h"
-#include "vexo_sync.h"
+#include "session_fixture.h"
+#include "transfer_preparation.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,8 @@ Matrix scaled(float sx, float sy, float sz) {
     return m;
 }
 
-class PreparationTest : public ::testing::Test {
+class PreparationTest : public SessionFixture {
 protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
-    Model& model() { return *context().model; }
-
     // A mesh of one triangle starting at `at`, with normals unless told otherwise.
     Mesh* triangle(const std::u16string& name, std::array<float, 3> at = {0, 0, 0}, bool normals = true) {
         const float x = at[0], y = at[1], z = at[2];
@@ -49,7 +45,6 @@ protected:
         model().addMaterial(material, u"<x/>");
         return model().findInstance(model().addInstanceOf(mesh, material, m, u"id"));
     }
-    VexoHandle h = nullptr;
 };
 
 TEST_F(PreparationTest, PendingDeletionsAreAppliedOnceAndStaleIdsVanish) {
@@ -202,7 +197,7 @@ TEST(CarrierOffset, ReachesTheSmallestGapWhateverTheSpacing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         VexoHandle h = CreateSession();
-        SceneContext& context = *static_cast<Session*>(h)->context;
+        SceneContext& context = *sessionOf(h)->context;
         Model model;
         model.addMesh(u"m", {c.x, c.x, 5}, {}, {0, 0}, {}, {});
         model.addMaterial(u"M", u"<x/>");

@@ -2,6 +2,7 @@
 #include "vexo_plugin.h"
 
 #include "session.h"
+#include "session_fixture.h"
 #include "vexo_material.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,8 @@ using namespace vexo;
 
 namespace {
 
-class MaterialTest : public ::testing::Test {
+class MaterialTest : public SessionFixture {
 protected:
-    void SetUp() override { h = CreateSession(); }
-    void TearDown() override { DestroySession(h); }
-    Model& model() { return *static_cast<Session*>(h)->context->model; }
     VexoMaterial* vexoMaterial(const std::u16string& name) {
         return dynamic_cast<VexoMaterial*>(model().findMaterial(name));
     }
@@ -31,7 +29,6 @@ protected:
         const size_t lineEnd = xml.find(u'\n', typeEnd);
         return xml.substr(typeEnd + 4, lineEnd - typeEnd - 4);
     }
-    VexoHandle h = nullptr;
 };
 
 std::vector<std::u16string> lines(const std::u16string& text) {

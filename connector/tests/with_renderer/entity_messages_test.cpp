@@ -2,6 +2,7 @@
 // holds them back.
 #include "renderer_fixture.h"
 
+#include "export_guard.h"
 #include "session.h"
 #include "vexo_plugin.h"
 
@@ -39,7 +40,7 @@ protected:
         EXPECT_TRUE(eventually([&] { return logged("metadata ").size() > before; }));
         return logged(prefix);
     }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
+    SceneContext& context() { return *sessionOf(h)->context; }
     VexoHandle h = nullptr;
 };
 

@@ -3,11 +3,12 @@
 #include "renderer_fixture.h"
 #include "transcript_peer.h"
 
+#include "connector_state.h"
+#include "export_guard.h"
 #include "scene_transfer.h"
 #include "session.h"
 #include "text_conversion.h"
 #include "vexo_plugin.h"
-#include "vexo_sync.h"
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,7 @@ protected:
         DestroySession(h);
         RendererFixture::TearDown();
     }
-    SceneContext& context() { return *static_cast<Session*>(h)->context; }
+    SceneContext& context() { return *sessionOf(h)->context; }
     Model& model() { return *context().model; }
 
     // Material "M" with the XML "X", mesh "m" of one triangle, one instance of it with the id text "n1".
@@ -88,7 +89,7 @@ protected:
     }
     // Sync-connects to the peer, runs the send, disconnects and waits for the peer.
     void sendTo(TranscriptPeer& peer, void (*send)(VexoHandle)) {
-        rendererPort = peer.port();
+        connectorState().rendererPort = peer.port();
         ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
         send(h);
         DisConnect(h);
@@ -387,7 +388,7 @@ TEST_F(SceneTransferTest, DISABLED_InATinySharedMemoryFolder) {
             indices.data(), 3);
     ASSERT_NE(context().addInstance(u"m", u"M", kIdentity.data(), u"n1"), 0u);
     TranscriptPeer peer({Pass::Newer, Pass::Older});
-    rendererPort = peer.port();
+    connectorState().rendererPort = peer.port();
     ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
     ::testing::internal::CaptureStderr();
     VexoSendRaw(h);

@@ -24,7 +24,7 @@ TEST_F(LinkTest, LaunchesTheInstalledRendererAndLinksIt) {
     const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("2.5.10\nStartVexoRender\n\n"), std::string::npos) << console;
     EXPECT_NE(console.find("Sync status\n1\n"), std::string::npos) << console;
-    EXPECT_EQ(installDir, wide(folder));
+    EXPECT_EQ(connectorState().installDir, wide(folder));
 
     // The plug-in path reached the launcher as one argument, blanks and all, and the renderer as the link request.
     ASSERT_TRUE(waitForLog("link "));
@@ -159,7 +159,7 @@ TEST_F(LinkTest, RelativeInstallFolderLinks) {
     const bool set = SetVexoRenderPath(u"relative inst");
     std::filesystem::current_path("/");
     EXPECT_TRUE(set);
-    EXPECT_EQ(installDir, wide(root + "/relative inst"));
+    EXPECT_EQ(connectorState().installDir, wide(root + "/relative inst"));
     EXPECT_EQ(StartLinkVexoRender(kPluginFile), 0);
     std::filesystem::current_path(previous);
     EXPECT_EQ(logged("link ").size(), 1u);
@@ -202,13 +202,13 @@ TEST_F(LinkTest, StuckRendererEndsAtTheDeadline) {
         SCOPED_TRACE(c.name);
         // A clock that moves on by each pause, so a minute passes in a moment.
         auto fake = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-        linkTiming().now = [fake] { return *fake; };
-        linkTiming().sleep = [fake](std::chrono::milliseconds d) {
+        connectorState().linkTiming.now = [fake] { return *fake; };
+        connectorState().linkTiming.sleep = [fake](std::chrono::milliseconds d) {
             *fake += d;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         };
-        linkTiming().pause = std::chrono::milliseconds(300);
-        linkTiming().retryDelay = std::chrono::milliseconds(3000);
+        connectorState().linkTiming.pause = std::chrono::milliseconds(300);
+        connectorState().linkTiming.retryDelay = std::chrono::milliseconds(3000);
         startRenderer(c.scenario);
         const auto started = *fake;
         ::testing::internal::CaptureStdout();

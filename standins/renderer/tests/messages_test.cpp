@@ -2,6 +2,7 @@
 // short and odd answers and a renderer that closes in the middle of a message.
 #include "renderer_fixture.h"
 
+#include "export_guard.h"
 #include "session.h"
 #include "vexo_plugin.h"
 
@@ -38,7 +39,7 @@ protected:
         startAndFindRenderer(scenario);
     }
 
-    SceneContext& context() { return *static_cast<Session*>(session)->context; }
+    SceneContext& context() { return *sessionOf(session)->context; }
 
     VexoHandle session = nullptr;
 };

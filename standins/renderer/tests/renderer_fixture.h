@@ -3,6 +3,7 @@
 // test started is stopped at the end, and the mapping names are removed even after a renderer was killed.
 #pragma once
 
+#include "connector_state.h"
 #include "published_state.h"
 #include "renderer_discovery.h"
 #include "renderer_link.h"
@@ -65,16 +66,9 @@ protected:
         signal(SIGPIPE, SIG_DFL);
         removeMappingNames();
 
-        installDir.clear();
-        pluginFilePath.clear();
-        rendererPort = noRendererPort;
-        lastStatus = 0;
-        lastFlag = 0;
-        SocketClient::instance().close();
-        linkTiming() = LinkTiming{};
-        linkTiming().pause = std::chrono::milliseconds(50);
-        linkTiming().retryDelay = std::chrono::milliseconds(50);
-        socketTiming() = SocketTiming{};
+        connectorState().reset();
+        connectorState().linkTiming.pause = std::chrono::milliseconds(50);
+        connectorState().linkTiming.retryDelay = std::chrono::milliseconds(50);
     }
 
     void TearDown() override {
@@ -83,10 +77,8 @@ protected:
             stopLaunched(pidFile);
         for (pid_t pid : helpers)
             platform::killProcess(pid);
-        SocketClient::instance().close();
+        connectorState().reset();
         removeMappingNames();
-        linkTiming() = LinkTiming{};
-        socketTiming() = SocketTiming{};
         for (const auto& [name, value] : savedEnvironment) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);

@@ -2,6 +2,7 @@
 // it. The times to each failure are printed as figures.
 #include "renderer_fixture.h"
 
+#include "export_guard.h"
 #include "session.h"
 #include "vexo_plugin.h"
 
@@ -102,7 +103,7 @@ protected:
         const int32_t indices[3] = {0, 1, 2};
         AddMesh(session, u"m", vertices, 9, normals, 9, uvs, 6, nullptr, 0, indices, 3);
         const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        ASSERT_NE(static_cast<Session*>(session)->context->addInstance(u"m", u"M", identity.data(), u"n1"), 0u);
+        ASSERT_NE(sessionOf(session)->context->addInstance(u"m", u"M", identity.data(), u"n1"), 0u);
     }
     void TearDown() override {
         if (rendererPid > 0)
@@ -140,12 +141,12 @@ TEST_F(RendererLossTest, KilledRendererIsLaunchedAgainByTheNextLink) {
         {"mid-transfer", KilledWhen::MidTransfer, {}},
     };
     // A link that waits on a renderer that is gone ends long before the test's own limit.
-    linkTiming().deadline = std::chrono::milliseconds(8000);
+    connectorState().linkTiming.deadline = std::chrono::milliseconds(8000);
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = install("inst" + std::to_string(index++), "2.5.10", c.scenario);
-        installDir.clear();
+        connectorState().installDir.clear();
         pid_t first = -1;
         Clock::time_point killedAt;
         auto killFirst = [&] {
@@ -196,13 +197,13 @@ TEST_F(RendererLossTest, KilledRendererIsLaunchedAgainByTheNextLink) {
         ::kill(second, SIGTERM);
         EXPECT_TRUE(endsWithin(second, 10000));
         removeMappingNames();
-        installDir.clear();
+        connectorState().installDir.clear();
     }
 }
 
 // A renderer that stops reading in the middle of a transfer costs the transfer its patience, then the connection.
 TEST_F(RendererLossTest, StoppedRendererEndsTheTransfer) {
-    socketTiming().exchangePatience = std::chrono::milliseconds(1500);
+    SocketClient::instance().timing.exchangePatience = std::chrono::milliseconds(1500);
     install("inst", "2.5.10");
     startRenderer();
     ASSERT_TRUE(readPortMemory());
@@ -222,7 +223,7 @@ TEST_F(RendererLossTest, StoppedRendererEndsTheTransfer) {
 
 // A query whose reply never comes ends after the query's patience with the value of no reply.
 TEST_F(RendererLossTest, SilentRendererEndsTheQueries) {
-    socketTiming().queryPatience = std::chrono::milliseconds(1000);
+    SocketClient::instance().timing.queryPatience = std::chrono::milliseconds(1000);
     struct Case {
         const char* name;
         const char* scenario;
@@ -256,8 +257,8 @@ TEST_F(RendererLossTest, SilentRendererEndsTheQueries) {
 TEST_F(RendererLossTest, SyncConnectWaitsWhileTheRendererLives) {
     install("inst", "2.5.10");
     // Far below the wait for the answer: the sync connect does not use them.
-    socketTiming().exchangePatience = std::chrono::milliseconds(300);
-    socketTiming().queryPatience = std::chrono::milliseconds(300);
+    SocketClient::instance().timing.exchangePatience = std::chrono::milliseconds(300);
+    SocketClient::instance().timing.queryPatience = std::chrono::milliseconds(300);
     startRenderer({"reply 11 wait 2500 0"});
     ASSERT_TRUE(readPortMemory());
     const auto start = Clock::now();

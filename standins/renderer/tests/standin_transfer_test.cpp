@@ -76,7 +76,7 @@ protected:
     uint8_t* openTransfer() {
         EXPECT_TRUE(readPortMemory());
         auto& client = SocketClient::instance();
-        EXPECT_TRUE(client.connect(rendererPort));
+        EXPECT_TRUE(client.connect(connectorState().rendererPort));
         client.sendUInt32(11);
         client.sendString(u"/scenes/a.max");
         uint32_t reply = 1;

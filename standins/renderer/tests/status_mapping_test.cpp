@@ -26,7 +26,7 @@ TEST_F(StatusMappingTest, StatusQueryReadsAndClearsTheFlag) {
     EXPECT_EQ(flag, 0); // cleared by the call before
 
     // Once the renderer is gone the status is 0 and the flag stored is the last one read.
-    lastFlag = 5;
+    connectorState().lastFlag = 5;
     stopRenderer();
     flag = 0xEE;
     EXPECT_EQ(GetVexoRenderStatus(&flag), 0u);
@@ -38,26 +38,26 @@ TEST_F(StatusMappingTest, OnlyTheLowByteRaisesTheFlag) {
     uint8_t flag = 0xEE;
     EXPECT_EQ(GetVexoRenderStatus(&flag), 1u);
     EXPECT_EQ(flag, 0);
-    EXPECT_FALSE(isFlagRaised(lastFlag));
-    EXPECT_EQ(lastFlag, 256);
+    EXPECT_FALSE(isFlagRaised(connectorState().lastFlag));
+    EXPECT_EQ(connectorState().lastFlag, 256);
 }
 
 TEST_F(StatusMappingTest, MappingsTooSmallOrAbsent) {
     ::testing::internal::CaptureStdout();
-    rendererPort = 1234;
+    connectorState().rendererPort = 1234;
     EXPECT_FALSE(readPortMemory());
-    EXPECT_EQ(rendererPort, 1234);
+    EXPECT_EQ(connectorState().rendererPort, 1234);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Port share mem error!\n");
 
     platform::SharedMemory status;
     platform::SharedMemory port;
     ASSERT_EQ(status.create(statusMappingName, 2), platform::SharedMemoryStatus::Ok);
     ASSERT_EQ(port.create(portMappingName, 1), platform::SharedMemoryStatus::Ok);
-    lastStatus = 4;
+    connectorState().lastStatus = 4;
     EXPECT_FALSE(readStatusMemory(false)); // no room for the flag: taken as absent
-    EXPECT_EQ(lastStatus, 0);
+    EXPECT_EQ(connectorState().lastStatus, 0);
     EXPECT_TRUE(readPortMemory());
-    EXPECT_EQ(rendererPort, 0);
+    EXPECT_EQ(connectorState().rendererPort, 0);
 }
 
 // The renderer raises the flag whenever it likes, also between our read and our clear: every value it writes
@@ -86,8 +86,8 @@ TEST_F(StatusMappingTest, FlagRaisedWhileClearingIsNeverLost) {
         std::vector<uint16_t> seen;
         while (!done) {
             ASSERT_TRUE(readStatusMemory(true));
-            if (lastFlag)
-                seen.push_back(lastFlag);
+            if (connectorState().lastFlag)
+                seen.push_back(connectorState().lastFlag);
         }
         renderer.join();
         const uint16_t left = __atomic_exchange_n(&words[1], uint16_t(0), __ATOMIC_SEQ_CST);
