@@ -20,6 +20,8 @@
 #include <string>
 #include <system_error>
 
+namespace maxlinker {
+
 namespace {
 
 bool g_updateNoticeShown = false;
@@ -74,3 +76,5 @@ bool UpdateNoticeShown() {
 void SendOwnEvent(const char* category, const char* action) {
     AnalyticsClient::Instance().SendEvent(category, action);
 }
+
+} // namespace maxlinker

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+namespace maxlinker {
+
 // Each command runs in the same frame: its own analytics hit, a sidekit timer or event before the body, the body
 // behind the update notice, then the timer's value or an event after it; a std::exception skips the rest and ends
 // in the error box.
@@ -37,7 +39,7 @@ void VexoStop() {
     });
 }
 
-void VexoSync() {
+void VexoSyncNow() {
     RunCommandFrame(L"VexoSync", [] {
         SendOwnEvent("sync", "sync");
         StartTimer(2);
@@ -58,7 +60,7 @@ void VexoViewSwitch() {
 
 // The core reports the scenes and camera-track sends itself.
 void VexoSendScenes() {
-    RunCommandFrame(L"VexoSendScenes", [] { RunWithUpdateNotice([] { SendScenes(); }); });
+    RunCommandFrame(L"VexoSendScenes", [] { RunWithUpdateNotice([] { SendTandemScenes(); }); });
 }
 
 void VexoSendCameraTracker() {
@@ -102,3 +104,5 @@ void VexoSetting() {
 void ShowQuickOptimizer(Interface* ip) {
     GetQuickOptController(ip)->Show();
 }
+
+} // namespace maxlinker

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace maxlinker {
+
 namespace {
 
 constexpr wchar_t kSceneSuffix[] = L"_VexoConfig_2.6.txt";
@@ -247,3 +249,5 @@ ConfigOptions ConfigOptionsFromExport(const QExportOptions& o) {
     options.num_of_layers = o.groupTiers;
     return options;
 }
+
+} // namespace maxlinker

@@ -9,6 +9,8 @@
 
 struct QExportOptions;
 
+namespace maxlinker {
+
 enum class ConfigKind : int {
     VxpExport = 0, // "MaxToVxp.toml"
     SkpExport = 1, // "MaxToSkp.toml"
@@ -92,3 +94,5 @@ ConfigFile* GetSceneConfig(bool reload);
 int ReadImageSizeSetting();
 // The option record of an export dialog's choices.
 ConfigOptions ConfigOptionsFromExport(const QExportOptions& options);
+
+} // namespace maxlinker

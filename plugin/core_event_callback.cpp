@@ -24,6 +24,8 @@
 #include <thread>
 #include <unordered_map>
 
+namespace maxlinker {
+
 namespace {
 
 bool onMainThread() {
@@ -201,3 +203,5 @@ void OnCoreEvent(std::string key, std::string value) {
         logFailure("OnCoreEvent", "unknown exception");
     }
 }
+
+} // namespace maxlinker

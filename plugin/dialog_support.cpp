@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace maxlinker {
+
 void InstallChineseTranslator() {
     static QTranslator* translator = new QTranslator;
     if (MaxSDK::Util::GetLanguageID() == 2052) {
@@ -41,3 +43,5 @@ void LoadHalfSizePng(const QString& path, QByteArray& out) {
     half.save(&buffer, "PNG", 100);
     out = bytes;
 }
+
+} // namespace maxlinker

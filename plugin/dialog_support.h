@@ -7,6 +7,8 @@
 
 class QLabel;
 
+namespace maxlinker {
+
 // Installs the dialog library's translator into the application; the Chinese translation is loaded into it when
 // the host's language is 2052. Built on the first call and kept for the process.
 void InstallChineseTranslator();
@@ -14,3 +16,5 @@ void InstallChineseTranslator();
 void SetLabelImage(QLabel* label, const QString& path);
 // The picture scaled to half its width and height, as PNG bytes; `out` is untouched when the picture does not load.
 void LoadHalfSizePng(const QString& path, QByteArray& out);
+
+} // namespace maxlinker

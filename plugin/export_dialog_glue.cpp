@@ -22,6 +22,8 @@
 #include <exception>
 #include <string>
 
+namespace maxlinker {
+
 namespace {
 
 constexpr Qt::WindowFlags kToolFlags =
@@ -250,3 +252,5 @@ void OnExportOptionButtonClicked() {
     if (g_exportDialog)
         g_exportDialog->ui->radioBtn_single->setChecked(true);
 }
+
+} // namespace maxlinker

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace maxlinker {
+
 ExportSession& GetExportSession() {
     static ExportSession session;
     return session;
@@ -70,8 +72,10 @@ void FillSyncRequest(ExportRequest& request, const char* commandName, char* path
     request.lightStructureSync = state->syncLightStructure;
 }
 
+} // namespace maxlinker
+
 int BeginExport(ExportRequest* request) {
-    ExportSession& session = GetExportSession();
+    maxlinker::ExportSession& session = maxlinker::GetExportSession();
     if (session.begun)
         return 1;
     session.request = request;

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+namespace maxlinker {
+
 // The request record is shared with the converter core: its layout must not move.
 static_assert(offsetof(ExportRequest, originToCenter) == 0);
 static_assert(offsetof(ExportRequest, includeHidden) == 1);
@@ -54,6 +56,8 @@ int RunExportCommand(ExportRequest* request, const wchar_t* placeholderFile);
 // `pathBuffer` (kSyncPathBufferSize bytes, owned by the caller) is zeroed and becomes the empty output path. The
 // image size is clamped to 0..3 (anything else gives 1), as the export requests have it.
 void FillSyncRequest(ExportRequest& request, const char* commandName, char* pathBuffer);
+
+} // namespace maxlinker
 
 // Begins a session for an outside caller: 1 when one is begun already, else the core's answer.
 extern "C" MAXLINKER_EXPORT int BeginExport(ExportRequest* request);

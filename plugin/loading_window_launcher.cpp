@@ -16,6 +16,8 @@
 #include <mutex>
 #include <optional>
 
+namespace maxlinker {
+
 namespace {
 
 std::mutex g_launcherMutex;
@@ -124,3 +126,5 @@ long LoadingWindowProcessId() {
     std::lock_guard<std::mutex> lock(g_launcherMutex);
     return heldHandle() ? static_cast<long>(heldHandle()->id()) : 0;
 }
+
+} // namespace maxlinker

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <exception>
 
+namespace maxlinker {
+
 namespace {
 
 constexpr int kMenuNotificationA = 245;
@@ -143,3 +145,5 @@ void OnMenuRemoveNotification(void* param, NotifyInfo*) {
         ShowExceptionMessage(L"OnMenuRemoveNotification", "unknown exception");
     }
 }
+
+} // namespace maxlinker

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace maxlinker {
+
 class maxLinker : public GUP, public ActionCallback {
 public:
     // Reports the launch and creates the named mutex "Vexo Sync for 3ds Max".
@@ -46,3 +48,5 @@ constexpr const char kPluginVersion[] = "1.0.1.0070";
 // The handlers of the menu notifications; the parameter is the plug-in object.
 void OnMenuNotification(void* param, NotifyInfo* info);
 void OnMenuRemoveNotification(void* param, NotifyInfo* info);
+
+} // namespace maxlinker

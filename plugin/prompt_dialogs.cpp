@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace maxlinker {
+
 namespace {
 
 // Dialog, title, always on top, customised frame: no close button.
@@ -168,3 +170,5 @@ coordinateTipsDialog* CoordinateTipsDialogInstance() {
 QTimer* BetaTipsTimer() {
     return betaTimer().object;
 }
+
+} // namespace maxlinker

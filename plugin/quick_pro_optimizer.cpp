@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 
+namespace maxlinker {
+
 namespace {
 
 // Dialog, title, customised frame with a close button; not on top.
@@ -303,3 +305,5 @@ void QuickOptController::OnQuickOptClosed() {
     GetISceneEventManager()->UnRegisterCallback(callback->key);
     callback->registered = false;
 }
+
+} // namespace maxlinker

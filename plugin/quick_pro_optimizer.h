@@ -14,6 +14,8 @@
 class ProgressBar;
 class QuickOpt;
 
+namespace maxlinker {
+
 // The ProOptimizer modifier's class.
 constexpr SClass_ID kProOptimizerSuperClassId = OSM_CLASS_ID;
 constexpr Class_ID kProOptimizerClassId(0x3EF24FE4, 0x5932330A);
@@ -95,3 +97,5 @@ private:
 // The one controller, created with the core interface on first use; null before that.
 QuickOptController* GetQuickOptController(Interface* ip);
 QuickOptController* ExistingQuickOptController();
+
+} // namespace maxlinker

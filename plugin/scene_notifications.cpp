@@ -1,11 +1,13 @@
 #include "scene_notifications.h"
 
-#include "command_handlers.h"
 #include "config_file.h"
 #include "core_message_box.h"
 #include "sync_state.h"
+#include "tandem_control.h"
 
 #include <exception>
+
+namespace maxlinker {
 
 namespace {
 
@@ -51,3 +53,5 @@ void ReloadSceneConfig(void*, NotifyInfo*) {
         ShowExceptionMessage(L"ReloadSceneConfig", "unknown exception");
     }
 }
+
+} // namespace maxlinker

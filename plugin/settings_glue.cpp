@@ -23,6 +23,8 @@
 #include <string>
 #include <system_error>
 
+namespace maxlinker {
+
 namespace {
 
 constexpr Qt::WindowFlags kPromptFlags =
@@ -238,3 +240,5 @@ void SetSettingsSwitchTooltips() {
     g_settingsDialog->ui->label_2->setToolTip(chinese() ? chineseXY : englishXY);
     g_settingsDialog->ui->label_3->setToolTip(chinese() ? chineseFlip : englishFlip);
 }
+
+} // namespace maxlinker

@@ -2,6 +2,8 @@
 
 #include "sidekit.h"
 
+namespace maxlinker {
+
 namespace {
 
 // Made by the first InitSidekitAnalytics; its destruction at unload shuts the analytics down.
@@ -19,3 +21,5 @@ void InitSidekitAnalytics() {
 void ReportEvent(std::string event, std::unordered_map<std::string, std::string> params) {
     ReportGA(std::move(event), std::move(params), false);
 }
+
+} // namespace maxlinker

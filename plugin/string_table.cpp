@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace maxlinker {
+
 namespace {
 
 const StringResource kStrings[] = {
@@ -47,3 +49,5 @@ const StringResource* PluginStrings() {
 size_t PluginStringCount() {
     return std::size(kStrings);
 }
+
+} // namespace maxlinker

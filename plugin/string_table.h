@@ -5,5 +5,9 @@
 
 #include <cstddef>
 
+namespace maxlinker {
+
 const StringResource* PluginStrings();
 size_t PluginStringCount();
+
+} // namespace maxlinker

@@ -2,6 +2,8 @@
 
 #include "config_file.h"
 
+namespace maxlinker {
+
 namespace {
 
 SyncState* createSyncState() {
@@ -54,3 +56,5 @@ void SyncState::LoadSceneFlags(SyncState* state) {
         state->syncLightStructure = flags.syncLightStructure;
     }
 }
+
+} // namespace maxlinker

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace maxlinker {
+
 struct SyncState {
     bool skpSelectedOnly = false;
     bool vxpSelectedOnly = false;
@@ -23,3 +25,5 @@ struct SyncState {
     // The per-scene flags; (true, false) without the file.
     static void LoadSceneFlags(SyncState* state);
 };
+
+} // namespace maxlinker

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace maxlinker {
+
 namespace {
 
 bool g_perspectiveWarningShown = false;
@@ -252,7 +254,7 @@ void SyncNow() {
         StopTandemIfActive();
 }
 
-int SendScenes() {
+int SendTandemScenes() {
     return initialisedAndConnected() ? runSyncCommand("VexoSendScenes") : 0;
 }
 
@@ -295,3 +297,5 @@ void ToggleViewSwitch() {
 bool PerspectiveWarningShown() {
     return g_perspectiveWarningShown;
 }
+
+} // namespace maxlinker

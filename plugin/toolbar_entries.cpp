@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QToolBar>
 
+namespace maxlinker {
+
 namespace {
 
 ToolbarEntries* g_toolbarEntries = nullptr;
@@ -36,7 +38,7 @@ ToolbarEntries& BuildToolbarEntries() {
     };
     AddToolbarEntry(*toolbar, 1, L"ic_start_beta.png", text("Connect to Vexo Render", "连接到Vexo渲染器"), VexoStart,
                     true);
-    AddToolbarEntry(*toolbar, 3, L"ic_sync.png", text("Tandem / Pause", "实时更新 / 暂停"), VexoSync, false);
+    AddToolbarEntry(*toolbar, 3, L"ic_sync.png", text("Tandem / Pause", "实时更新 / 暂停"), VexoSyncNow, false);
     AddToolbarEntry(*toolbar, 4, L"ic_viewOff.png", text("View Switch", "视角同步"), VexoViewSwitch, false);
     AddToolbarEntry(*toolbar, 6, L"ic_sendScenes.png", text("Send Scenes", "同步场景"), VexoSendScenes, false);
     AddToolbarEntry(*toolbar, 7, L"ic_cameratracker.png",
@@ -73,3 +75,5 @@ bool AddVexoToolbar(QMainWindow* window) {
     g_toolbarAdded = true;
     return true;
 }
+
+} // namespace maxlinker

@@ -9,6 +9,8 @@
 
 class QMainWindow;
 
+namespace maxlinker {
+
 struct ToolbarEntry {
     QIcon icon;
     QString text;
@@ -33,3 +35,5 @@ void OnToolbarAction(void (*function)());
 // Adds the toolbar to the host's main window once per session; false when it was added before or there is no
 // main window.
 bool AddVexoToolbar(QMainWindow* window);
+
+} // namespace maxlinker

@@ -17,6 +17,8 @@
 
 #include <pthread.h>
 
+namespace maxlinker {
+
 namespace {
 
 constexpr char kUpdatePath[] = "/weave-api/upgrade/pluginUpdateAvailable";
@@ -155,3 +157,5 @@ void OnUpdatePlugin() {
     if (info->hasUpdate.load())
         OpenUpdateDownload(info, info->address);
 }
+
+} // namespace maxlinker

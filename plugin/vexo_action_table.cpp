@@ -6,6 +6,8 @@
 
 #include <iterator>
 
+namespace maxlinker {
+
 namespace {
 
 constexpr int kCategory = 6;
@@ -44,7 +46,7 @@ void (*ActionHandler(int id))() {
     case 12:
         return VexoStop;
     case 13:
-        return VexoSync;
+        return VexoSyncNow;
     case 14:
         return VexoViewSwitch;
     case 16:
@@ -63,3 +65,5 @@ void (*ActionHandler(int id))() {
         return nullptr;
     }
 }
+
+} // namespace maxlinker

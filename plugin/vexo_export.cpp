@@ -7,6 +7,8 @@
 
 #include <exception>
 
+namespace maxlinker {
+
 namespace {
 
 void endSession() {
@@ -78,3 +80,5 @@ int VexoExport::DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL
 BOOL VexoExport::SupportsOptions(int, DWORD options) {
     return options == 1 ? TRUE : FALSE;
 }
+
+} // namespace maxlinker

@@ -4,6 +4,8 @@
 
 #include "scene_export.h"
 
+namespace maxlinker {
+
 class VexoExport : public SceneExport {
 public:
     ~VexoExport() override;
@@ -24,3 +26,5 @@ public:
     // Only "export selected" (1) is supported.
     BOOL SupportsOptions(int ext, DWORD options) override;
 };
+
+} // namespace maxlinker

@@ -41,6 +41,7 @@
 #include <functional>
 #include <string>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {

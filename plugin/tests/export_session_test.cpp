@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {

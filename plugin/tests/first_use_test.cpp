@@ -16,6 +16,8 @@
 #include <fstream>
 #include <mutex>
 
+using namespace maxlinker;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+using namespace maxlinker;
+
 namespace {
 
 bool processExists(long pid) {

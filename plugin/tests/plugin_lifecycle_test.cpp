@@ -19,6 +19,7 @@
 
 #include <filesystem>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -139,7 +140,7 @@ TEST(PluginLibrary, ActionsRunTheirCommands) {
     const struct {
         int id;
         void (*handler)();
-    } cases[] = {{11, VexoStart},      {12, VexoStop},       {13, VexoSync},
+    } cases[] = {{11, VexoStart},      {12, VexoStop},       {13, VexoSyncNow},
                  {14, VexoViewSwitch}, {16, VexoSendScenes}, {17, VexoSendCameraTracker},
                  {18, VexoSendLights}, {19, VexoExportVXP},  {20, VexoExportSKP},
                  {21, VexoSetting},    {15, nullptr},        {22, nullptr},

@@ -44,7 +44,7 @@ void openScene(const std::string& path) {
     maxhost::settings().scenePath = maxhost::toWide(path);
     const size_t separator = path.find_last_of("/\\");
     maxhost::settings().sceneName = maxhost::toWide(separator == std::string::npos ? path : path.substr(separator + 1));
-    GetSceneConfig(true);
+    maxlinker::GetSceneConfig(true);
 }
 
 LogRecorder::LogRecorder() {

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+using namespace maxlinker;
+
 namespace {
 
 using plugin_test::LogRecorder;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {

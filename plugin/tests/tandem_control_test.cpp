@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -194,7 +195,7 @@ TEST_P(TandemRoad, TheWholeRoadFromStartToStop) {
         EXPECT_NE(rendererLog().find("Plane"), std::string::npos);
 
         SyncNow();
-        EXPECT_NE(SendScenes(), 0);
+        EXPECT_NE(SendTandemScenes(), 0);
         EXPECT_NE(SendLights(), 0);
         EXPECT_NE(SendCameraTracker(), 0);
         ToggleViewSwitch();
@@ -248,7 +249,7 @@ TEST_P(RendererRefusal, EndsTheStartAndLeavesTheCoreFinalized) {
         EXPECT_FALSE(SyncState::Instance()->tandemActive);
         // Later commands find no initialised core.
         SyncNow();
-        EXPECT_EQ(SendScenes(), 0);
+        EXPECT_EQ(SendTandemScenes(), 0);
         EXPECT_TRUE(begunCommands(log).empty());
     }
 }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
