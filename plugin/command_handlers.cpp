@@ -3,9 +3,9 @@
 
 #include "command_frame.h"
 #include "export_dialog_glue.h"
+#include "host_support.h"
 #include "quick_pro_optimizer.h"
 #include "settings_glue.h"
-#include "sidekit_analytics.h"
 #include "tandem_control.h"
 
 #include "sidekit.h"
@@ -25,7 +25,6 @@ void VexoStart() {
         RunWithUpdateNotice([] { ToggleTandem(); });
         uint64_t timer = 1;
         GetTimerAtNum(timer);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_start", {{"tandem_start", ""}});
     });
 }
@@ -33,7 +32,6 @@ void VexoStart() {
 void VexoStop() {
     RunCommandFrame(L"VexoStop", [] {
         SendOwnEvent("sync", "stop");
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_stop", {});
         RunWithUpdateNotice([] { StopTandem(); });
     });
@@ -46,7 +44,6 @@ void VexoSyncNow() {
         RunWithUpdateNotice([] { SyncNow(); });
         uint64_t timer = 2;
         const int64_t elapsed = GetTimerAtNum(timer);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_sync", {{"sync_time", std::to_string(elapsed)}});
     });
 }
@@ -70,7 +67,6 @@ void VexoSendCameraTracker() {
 void VexoSendLights() {
     RunCommandFrame(L"VexoSendLights", [] {
         SendOwnEvent("sync", "send lights");
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_send_lights", {});
         RunWithUpdateNotice([] { SendLights(); });
     });
@@ -79,7 +75,6 @@ void VexoSendLights() {
 void VexoExportVXP() {
     RunCommandFrame(L"VexoExportVXP", [] {
         SendOwnEvent("export", "export vxp");
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_export_vxp", {});
         RunWithUpdateNotice([] { ShowVxpExportDialog(); });
     });
@@ -88,7 +83,6 @@ void VexoExportVXP() {
 void VexoExportSKP() {
     RunCommandFrame(L"VexoExportSKP", [] {
         SendOwnEvent("export", "export skp");
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_export_skp", {});
         RunWithUpdateNotice([] { ShowSkpExportDialog(); });
     });

@@ -1,6 +1,7 @@
 #include "config_file.h"
 
 #include "atomic_file.h"
+#include "host_support.h"
 #include "text_utilities.h"
 
 #include "core_interface.h"
@@ -24,8 +25,7 @@ ConfigFile* g_sceneConfig = nullptr;
 
 std::wstring optionFilePath(ConfigKind kind) {
     static const wchar_t* const names[] = {L"\\MaxToVxp.toml", L"\\MaxToSkp.toml", L"\\MaxToSettings.toml"};
-    const MCHAR* folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_PLUGCFG_DIR);
-    return std::wstring(folder ? folder : L"") + names[static_cast<int>(kind)];
+    return PluginConfigDirectory() + names[static_cast<int>(kind)];
 }
 
 std::string serialise(const toml::table& table) {

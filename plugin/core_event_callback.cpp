@@ -1,22 +1,19 @@
 #include "core_event_callback.h"
 
 #include "core_message_box.h"
+#include "host_support.h"
 #include "loading_window_launcher.h"
-#include "sidekit_analytics.h"
 #include "sync_state.h"
 #include "tandem_control.h"
 
-#include "core_interface.h"
 #include "windows_api.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -28,40 +25,27 @@ namespace maxlinker {
 
 namespace {
 
-bool onMainThread() {
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-void logFailure(const char* where, const char* what) {
-    std::fprintf(stderr, "maxLinker: %s: %s\n", where, what);
-}
-
 // Runs main-thread work: directly on the main thread, else posted to it without waiting (the main thread may be
 // waiting for the core inside the host export). Exceptions stop here and are shown in the core's box.
 //
 // Posted toolbar steps arrive after the command that caused them has returned, possibly after Tandem was stopped
 // meanwhile: a `tandemOnly` step is dropped then, so a stale lock never leaves the stopped toolbar disabled.
 void onMainThreadDo(std::function<void()> work, bool tandemOnly = false) {
-    const bool posted = !onMainThread();
+    const bool posted = !OnHostMainThread();
     auto guarded = [work = std::move(work), tandemOnly, posted] {
-        try {
+        GuardHostBoundary(L"OnCoreEvent", FailureReport::Box, [&] {
             if (posted && tandemOnly && !SyncState::Instance()->tandemActive)
                 return;
             work();
-        } catch (const std::exception& error) {
-            ShowExceptionMessage(L"OnCoreEvent", error.what());
-        } catch (...) {
-            ShowExceptionMessage(L"OnCoreEvent", "unknown exception");
-        }
+        });
     };
-    if (onMainThread()) {
+    if (OnHostMainThread()) {
         guarded();
         return;
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        logFailure("OnCoreEvent", "no application to run the event's work on");
+        LogFailure(L"OnCoreEvent", "no application to run the event's work on");
         return;
     }
     QMetaObject::invokeMethod(app, guarded, Qt::QueuedConnection);
@@ -155,7 +139,6 @@ void handleEvent(const std::string& key, const std::string& value) {
     if (value == "LIVE_OFF") {
         onMainThreadDo([] { ForEachTandemAction(TandemAction::Tandem, [](QAction* a) { a->setChecked(false); }); },
                        true);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_start", {{"tandem_pause", ""}});
         return;
     }
@@ -165,7 +148,7 @@ void handleEvent(const std::string& key, const std::string& value) {
         // A failure stops a running Tandem; it never starts one.
         onMainThreadDo([] { StopTandemIfActive(); });
         ControlLoadingWindow(1);
-        const wchar_t* text = MaxSDK::Util::GetLanguageID() == 2052 ? failure.chinese : failure.english;
+        const wchar_t* text = HostIsChinese() ? failure.chinese : failure.english;
         onMainThreadDo([text] { ShowCoreMessageBox(text, L"VXR Core", MB_OK); });
         break;
     }
@@ -173,21 +156,18 @@ void handleEvent(const std::string& key, const std::string& value) {
         onMainThreadDo([] { ForEachTandemAction(TandemAction::Connect, [](QAction* a) { a->setChecked(false); }); },
                        true);
     if (key == "SendScene") {
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_send_scenes", {{"amount", value}});
     }
     if (key == "CameraAnimations") {
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_send_camera_track", {{"amount", value}});
     }
     if (key == "GA") {
         std::string event;
         std::unordered_map<std::string, std::string> params;
         if (parseAnalyticsEvent(value, event, params)) {
-            InitSidekitAnalytics();
             ReportEvent(event, params);
         } else {
-            logFailure("OnCoreEvent", ("a GA event that is no analytics event: " + value).c_str());
+            LogFailure(L"OnCoreEvent", "a GA event that is no analytics event: " + value);
         }
     }
 }
@@ -195,13 +175,7 @@ void handleEvent(const std::string& key, const std::string& value) {
 } // namespace
 
 void OnCoreEvent(std::string key, std::string value) {
-    try {
-        handleEvent(key, value);
-    } catch (const std::exception& error) {
-        logFailure("OnCoreEvent", error.what());
-    } catch (...) {
-        logFailure("OnCoreEvent", "unknown exception");
-    }
+    GuardHostBoundary(L"OnCoreEvent", FailureReport::Log, [&] { handleEvent(key, value); });
 }
 
 } // namespace maxlinker

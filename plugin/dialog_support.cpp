@@ -1,8 +1,6 @@
 #include "dialog_support.h"
 
-#include "text_utilities.h"
-
-#include "core_interface.h"
+#include "host_support.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,11 +15,8 @@ namespace maxlinker {
 
 void InstallChineseTranslator() {
     static QTranslator* translator = new QTranslator;
-    if (MaxSDK::Util::GetLanguageID() == 2052) {
-        const MCHAR* root = GetCOREInterface14()->GetDir(APP_MAXROOT_DIR);
-        const std::wstring file = std::wstring(root ? root : L"") + L"\\qt\\translations\\vxr_qt_zh_CN.qm";
-        translator->load(QString::fromStdString(NativePath(file)));
-    }
+    if (HostIsChinese())
+        translator->load(QString::fromStdString(NativeTranslationPath()));
     QCoreApplication::installTranslator(translator);
 }
 

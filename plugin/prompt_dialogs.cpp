@@ -1,8 +1,8 @@
 #include "prompt_dialogs.h"
 
 #include "config_file.h"
-#include "core_message_box.h"
 #include "dialog_support.h"
+#include "host_support.h"
 #include "qt_slot_pool.h"
 
 #include "beta_tips.h"
@@ -12,13 +12,9 @@
 #include "ui_compatibility_dialog.h"
 #include "ui_coordinate_tips_dialog.h"
 
-#include "core_interface.h"
-
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -60,13 +56,7 @@ std::vector<QPointer<betaTips>>& openBetaTips() {
 }
 
 QString picture(const wchar_t* name) {
-    const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
-    return QString::fromStdWString(std::wstring(dir ? dir : L"") + L"Icons\\Icons\\Light\\vexoassets\\" + name)
-        .replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-void reportSlotFailure(const char* slot, const char* what) {
-    std::fprintf(stderr, "maxLinker: %s: %s\n", slot, what);
+    return QString::fromStdString(NativeAssetPath(name));
 }
 
 } // namespace
@@ -90,7 +80,7 @@ bool ShowCompatibilityDialog() {
 }
 
 void OnSolutionOption(bool, bool noShowAgain, bool sync) {
-    try {
+    GuardHostBoundary(L"OnSolutionOption", FailureReport::Log, [&] {
         ConfigFile* sceneConfig = GetSceneConfig(false);
         SceneFlags flags;
         if (!sceneConfig->ReadSceneFlags(flags))
@@ -99,11 +89,7 @@ void OnSolutionOption(bool, bool noShowAgain, bool sync) {
         sceneConfig->WriteSceneFlags(flags);
         if (noShowAgain)
             GetConfigFile(ConfigKind::Settings)->WriteSolutionOptions(flags.coordinateXY, false);
-    } catch (const std::exception& error) {
-        reportSlotFailure("OnSolutionOption", error.what());
-    } catch (...) {
-        reportSlotFailure("OnSolutionOption", "unknown exception");
-    }
+    });
 }
 
 bool ShowCoordinateTipsDialog() {
@@ -114,21 +100,17 @@ bool ShowCoordinateTipsDialog() {
         QObject::connect(dialog, &coordinateTipsDialog::sendOption, EnsureQtSlotPool(), &OnCoordinateTipsOption);
     }
     SetLabelImage(dialog->ui->label_tip, picture(L"tips.png"));
-    SetLabelImage(dialog->ui->label, picture(MaxSDK::Util::GetLanguageID() == 2052 ? L"coor_cn.png" : L"coor_en.png"));
+    SetLabelImage(dialog->ui->label, picture(HostIsChinese() ? L"coor_cn.png" : L"coor_en.png"));
     dialog->setWindowFlags(kToolFlags);
     dialog->ui->groupBox_3->setStyleSheet(QStringLiteral("QGroupBox{border:none}"));
     return dialog->exec() == QDialog::Accepted;
 }
 
 void OnCoordinateTipsOption(bool noShowAgain) {
-    try {
+    GuardHostBoundary(L"OnCoordinateTipsOption", FailureReport::Log, [noShowAgain] {
         if (noShowAgain)
             GetConfigFile(ConfigKind::Settings)->WriteSolutionV4(false);
-    } catch (const std::exception& error) {
-        reportSlotFailure("OnCoordinateTipsOption", error.what());
-    } catch (...) {
-        reportSlotFailure("OnCoordinateTipsOption", "unknown exception");
-    }
+    });
 }
 
 bool ShowBetaTips() {
@@ -152,15 +134,13 @@ bool ShowBetaTips() {
 }
 
 void OnBetaTipsTimeout() {
-    try {
+    GuardHostBoundary(L"OnBetaTipsTimeout", FailureReport::Log, [] {
         std::vector<QPointer<betaTips>> popups;
         popups.swap(openBetaTips());
         for (const QPointer<betaTips>& popup : popups)
             if (popup)
                 popup->close();
-    } catch (...) {
-        reportSlotFailure("OnBetaTipsTimeout", "unknown exception");
-    }
+    });
 }
 
 coordinateTipsDialog* CoordinateTipsDialogInstance() {

@@ -1,7 +1,7 @@
 #include "quick_pro_optimizer.h"
 
+#include "host_support.h"
 #include "max_linker.h"
-#include "text_utilities.h"
 
 #include "progress_bar.h"
 #include "quick_opt.h"
@@ -17,7 +17,6 @@ namespace {
 
 // Dialog, title, customised frame with a close button; not on top.
 constexpr Qt::WindowFlags kPanelFlags = Qt::WindowFlags(0x0A001003);
-constexpr int kChineseLanguageId = 2052;
 
 std::map<std::wstring, ParamID>& paramIds() {
     static std::map<std::wstring, ParamID>* ids = new std::map<std::wstring, ParamID>;
@@ -107,11 +106,9 @@ QuickOptController::QuickOptController(Interface* ip) : ip_(ip) {
 }
 
 void QuickOptController::Show() {
-    const bool chinese = MaxSDK::Util::GetLanguageID() == kChineseLanguageId;
-    const MCHAR* root = GetCOREInterface14()->GetDir(APP_MAXROOT_DIR);
-    const std::wstring file = std::wstring(root ? root : L"") + L"\\qt\\translations\\vxr_qt_zh_CN.qm";
+    const bool chinese = HostIsChinese();
     if (chinese)
-        translator_.load(QString::fromStdString(NativePath(file)));
+        translator_.load(QString::fromStdString(NativeTranslationPath()));
     QCoreApplication::installTranslator(&translator_);
 
     // The running operation's progress window is a child of the panel and is polled after every step: the panel
@@ -123,7 +120,7 @@ void QuickOptController::Show() {
         return;
     }
 
-    delete panel_;
+    delete panel_.data();
     panel_ = new QuickOpt(nullptr);
     panel_->setWindowFlags(kPanelFlags);
     // The host's main window owns the panel: it stays a window of its own above the host.
@@ -149,6 +146,14 @@ void QuickOptController::Show() {
     UpdateStatistics();
     UpdatePanel();
     panel_->show();
+}
+
+QuickOpt* QuickOptController::panel() const {
+    return panel_.data();
+}
+
+ProgressBar* QuickOptController::progressWindow() const {
+    return progress_.data();
 }
 
 void QuickOptController::UpdatePanel() {
@@ -214,13 +219,35 @@ bool QuickOptController::step(int i, int n) {
     return true;
 }
 
-void QuickOptController::finishOperation() {
-    UpdateStatistics();
-    UpdatePanel();
-    ip_->RedrawViews(ip_->GetTime(), REDRAW_NORMAL);
+void QuickOptController::endOperation() {
     processed_.clear();
-    delete progress_;
-    progress_ = nullptr;
+    delete progress_.data();
+}
+
+bool QuickOptController::visitSelection(const std::function<void(INode*, TimeValue)>& visit) {
+    try {
+        const TimeValue t = ip_->GetTime();
+        const int count = ip_->GetSelNodeCount();
+        bool completed = true;
+        for (int i = 0; i < count; ++i) {
+            if (!step(i, count)) {
+                completed = false;
+                break;
+            }
+            INode* node = ip_->GetSelNode(i);
+            if (node && countedMesh(node, t))
+                visit(node, t);
+        }
+        UpdateStatistics();
+        UpdatePanel();
+        ip_->RedrawViews(ip_->GetTime(), REDRAW_NORMAL);
+        endOperation();
+        return completed;
+    } catch (...) {
+        // A failed operation still ends: no progress window is left to keep the panel's buttons locked.
+        endOperation();
+        throw;
+    }
 }
 
 bool QuickOptController::ToggleModifiers() {
@@ -229,17 +256,7 @@ bool QuickOptController::ToggleModifiers() {
     // The mode is fixed for the run; node events during it only change the counters.
     const bool deleteMode = withModifier_ != 0;
     openProgressWindow();
-    const TimeValue t = ip_->GetTime();
-    const int count = ip_->GetSelNodeCount();
-    bool completed = true;
-    for (int i = 0; i < count; ++i) {
-        if (!step(i, count)) {
-            completed = false;
-            break;
-        }
-        INode* node = ip_->GetSelNode(i);
-        if (!node || !countedMesh(node, t))
-            continue;
+    return visitSelection([this, deleteMode](INode* node, TimeValue) {
         const int index = FindProOptimizerIndex(node);
         if (deleteMode) {
             if (index != -1)
@@ -250,9 +267,7 @@ bool QuickOptController::ToggleModifiers() {
             if (modifier)
                 GetCOREInterface7()->AddModifier(*node, *modifier, 0);
         }
-    }
-    finishOperation();
-    return completed;
+    });
 }
 
 bool QuickOptController::Calculate() {
@@ -261,49 +276,39 @@ bool QuickOptController::Calculate() {
     openProgressWindow();
     const int percent = panel_ ? panel_->ui->slider->value() : 100;
     const bool keepBoundaries = panel_ ? panel_->ui->checkBox->isChecked() : true;
-    const TimeValue t = ip_->GetTime();
-    const int count = ip_->GetSelNodeCount();
-    bool completed = true;
-    for (int i = 0; i < count; ++i) {
-        if (!step(i, count)) {
-            completed = false;
-            break;
-        }
-        INode* node = ip_->GetSelNode(i);
-        if (!node || !countedMesh(node, t))
-            continue;
+    return visitSelection([this, percent, keepBoundaries](INode* node, TimeValue t) {
         const int index = FindProOptimizerIndex(node);
         if (index == -1 || MarkProcessed(node))
-            continue;
+            return;
         Modifier* modifier = static_cast<IDerivedObject*>(node->GetObjectRef())->GetModifier(index);
         IParamBlock2* block = modifier ? modifier->GetParamBlock(0) : nullptr;
         if (!block)
-            continue;
+            return;
         setParam(block, L"Calculate", 0, t);
         setParam(block, L"Calculate", 1, t);
         setParam(block, L"VertexPercent", static_cast<float>(percent) / 100.0f, t);
         setParam(block, L"KeepUV", 1, t);
         setParam(block, L"LockUV", keepBoundaries ? 1 : 0, t);
         setParam(block, L"LockMat", 1, t);
-    }
-    finishOperation();
-    return completed;
+    });
 }
 
 void QuickOptController::OnQuickOptAddDelete() {
-    ToggleModifiers();
+    GuardHostBoundary(L"OnQuickOptAddDelete", FailureReport::Box, [this] { ToggleModifiers(); });
 }
 
 void QuickOptController::OnQuickOptApply() {
-    Calculate();
+    GuardHostBoundary(L"OnQuickOptApply", FailureReport::Box, [this] { Calculate(); });
 }
 
 void QuickOptController::OnQuickOptClosed() {
-    NodeEventCallback* callback = EnsureNodeEventCallback();
-    if (!callback->registered)
-        return;
-    GetISceneEventManager()->UnRegisterCallback(callback->key);
-    callback->registered = false;
+    GuardHostBoundary(L"OnQuickOptClosed", FailureReport::Box, [] {
+        NodeEventCallback* callback = EnsureNodeEventCallback();
+        if (!callback->registered)
+            return;
+        GetISceneEventManager()->UnRegisterCallback(callback->key);
+        callback->registered = false;
+    });
 }
 
 } // namespace maxlinker

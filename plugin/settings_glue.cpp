@@ -1,11 +1,10 @@
 #include "settings_glue.h"
 
 #include "config_file.h"
-#include "core_message_box.h"
 #include "dialog_support.h"
+#include "host_support.h"
 #include "max_linker.h"
 #include "qt_slot_pool.h"
-#include "sidekit_analytics.h"
 #include "sync_state.h"
 #include "text_utilities.h"
 #include "update_check.h"
@@ -18,7 +17,6 @@
 #include <QMainWindow>
 #include <QToolBar>
 
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -32,14 +30,9 @@ constexpr Qt::WindowFlags kPromptFlags =
 
 Settings* g_settingsDialog = nullptr;
 
-bool chinese() {
-    return MaxSDK::Util::GetLanguageID() == 2052;
-}
-
-// A file of the host's light icon folder, as this file system names it.
+// A file of the plug-in's light picture folder, as this file system names it.
 std::string lightAsset(const char* file) {
-    const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
-    return NativePath(std::wstring(dir ? dir : L"") + L"Icons\\Icons\\Light\\vexoassets\\" + Utf8ToWide(file));
+    return NativeAssetPath(Utf8ToWide(file));
 }
 
 QString qtPath(const std::string& path) {
@@ -90,7 +83,6 @@ void storeSettings(BitmapPix imageSize, bool autoSave, bool showSolution, bool u
     options.sync_Light = mSyncLight;
     GetConfigFile(ConfigKind::Settings)->WriteOptions(options, true);
 
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_settings", {{"display_choose_sync_method", flag(showSolution)},
                                            {"automatically_save", flag(autoSave)},
                                            {"useOldSolution", flag(useOldSolution)}});
@@ -178,9 +170,9 @@ QWidget* ShowSettingsDialog() {
     }
     const bool hasUpdate = UpdateInfo::Instance()->hasUpdate.load();
     if (hasUpdate) {
-        ui->pushButton->setText(chinese() ? QString::fromUtf8("有新版本") : QStringLiteral("New Version"));
+        ui->pushButton->setText(HostIsChinese() ? QString::fromUtf8("有新版本") : QStringLiteral("New Version"));
         SetLabelImage(ui->label, qtPath(lightAsset("update_arrow.png")));
-        if (!chinese()) {
+        if (!HostIsChinese()) {
             ui->label->move(ui->label->x() - 10, ui->label->y());
             ui->label_update->move(ui->label_update->x() + 8, ui->label_update->y() + 1);
         }
@@ -189,26 +181,17 @@ QWidget* ShowSettingsDialog() {
     const std::string updatePicture = lightAsset("update.png");
     if (hasUpdate && std::filesystem::exists(updatePicture))
         SetLabelImage(ui->label_update, qtPath(updatePicture));
-    QObject::connect(dialog, &Settings::updatePlugin, pool, [] {
-        try {
-            OnUpdatePlugin();
-        } catch (const std::exception& error) {
-            ShowExceptionMessage(L"OnUpdatePlugin", error.what());
-        }
-    });
+    QObject::connect(dialog, &Settings::updatePlugin, pool,
+                     [] { GuardHostBoundary(L"OnUpdatePlugin", FailureReport::Box, [] { OnUpdatePlugin(); }); });
     dialog->show();
     return dialog;
 }
 
 void OnSettingsConfirmed(BitmapPix imageSize, bool autoSave, bool showSolution, bool useOldSolution,
                          bool useNewSolution, bool mSyncLight) {
-    try {
+    GuardHostBoundary(L"OnSettingsConfirmed", FailureReport::Box, [&] {
         storeSettings(imageSize, autoSave, showSolution, useOldSolution, useNewSolution, mSyncLight);
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"OnSettingsConfirmed", error.what());
-    } catch (...) {
-        ShowExceptionMessage(L"OnSettingsConfirmed", "unknown exception");
-    }
+    });
 }
 
 void SetSettingsSwitchTooltips() {
@@ -237,8 +220,8 @@ void SetSettingsSwitchTooltips() {
          QString::fromUtf8("Y/-Y 交换：适用于 3.0 - 3.2 插件版本保存的项目") +
          QStringLiteral("</p><p><img src = 'data:image/png;base64, %1' /></p></body></html>"))
             .arg(QString::fromLatin1(flip.toBase64()));
-    g_settingsDialog->ui->label_2->setToolTip(chinese() ? chineseXY : englishXY);
-    g_settingsDialog->ui->label_3->setToolTip(chinese() ? chineseFlip : englishFlip);
+    g_settingsDialog->ui->label_2->setToolTip(HostIsChinese() ? chineseXY : englishXY);
+    g_settingsDialog->ui->label_3->setToolTip(HostIsChinese() ? chineseFlip : englishFlip);
 }
 
 } // namespace maxlinker

@@ -3,11 +3,10 @@
 #include "analytics_client.h"
 #include "config_file.h"
 #include "core_event_callback.h"
-#include "core_message_box.h"
 #include "export_session.h"
+#include "host_support.h"
 #include "loading_window_launcher.h"
 #include "prompt_dialogs.h"
-#include "sidekit_analytics.h"
 #include "sync_state.h"
 
 #include "core_interface.h"
@@ -29,10 +28,6 @@ namespace maxlinker {
 namespace {
 
 bool g_perspectiveWarningShown = false;
-
-bool chinese() {
-    return MaxSDK::Util::GetLanguageID() == 2052;
-}
 
 SyncState* refreshedState() {
     SyncState* state = SyncState::Instance();
@@ -85,7 +80,6 @@ bool stop() {
 
 void reportSolutionChoice(const char* solution) {
     AnalyticsClient::Instance().SendEvent("solution", solution);
-    InitSidekitAnalytics();
     ReportEvent("P_3dsmax_solution", {{"solution", solution}});
 }
 
@@ -178,8 +172,8 @@ bool CheckRendererConnection() {
     uint8_t flag = 0;
     const uint32_t status = GetVexoRenderStatus(&flag);
     if (status <= 3) {
-        const wchar_t* text = chinese() ? L"无法连接到Vexo 请重新同步\n"
-                                        : L"Cannot connect to Vexo Render, please restart it and try again. \n";
+        const wchar_t* text = HostIsChinese() ? L"无法连接到Vexo 请重新同步\n"
+                                              : L"Cannot connect to Vexo Render, please restart it and try again. \n";
         MessageBoxW(GetActiveWindow(), text, L"Warning", MB_OK);
         StopTandemIfActive();
         return false;
@@ -214,9 +208,10 @@ bool CheckRendererVersion() {
 
 void WarnUnsupportedRenderer() {
     const wchar_t* text =
-        chinese() ? L"当前 Vexo渲染器 版本不支持实时联动，请升级至2.6及以上版本            \n"
-                  : L"The current version of Vexo Render does not support Tandem plugin, please upgrade to version "
-                    L"2.6 and above.             \n";
+        HostIsChinese()
+            ? L"当前 Vexo渲染器 版本不支持实时联动，请升级至2.6及以上版本            \n"
+            : L"The current version of Vexo Render does not support Tandem plugin, please upgrade to version "
+              L"2.6 and above.             \n";
     MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text, L"VXR Core", MB_OK);
 }
 
@@ -230,16 +225,14 @@ int SyncWholeModel() {
     SyncState::LoadSceneFlags(state);
     sceneConfig->WriteSceneFlags(SceneFlags{state->coordinateXY, state->syncLightStructure});
 
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_settings", {{state->coordinateXY ? "coordinate_xy_mode" : "coordinate_y-y_mode", ""}});
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_settings",
                 {{state->syncLightStructure ? "light_structure_sync" : "light_structure_unsync", ""}});
 
     const int result = RunExportCommand(&request, kSyncPlaceholderFile);
     if (!GetCOREInterface()->GetActiveViewExp().IsPerspView() && !g_perspectiveWarningShown) {
-        const wchar_t* text = chinese() ? L"请切换至透视视角以获得最佳体验!   \n"
-                                        : L"Please switch to perspective view to get better experience.   \n";
+        const wchar_t* text = HostIsChinese() ? L"请切换至透视视角以获得最佳体验!   \n"
+                                              : L"Please switch to perspective view to get better experience.   \n";
         MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text, L"VXR Core", MB_OK);
         g_perspectiveWarningShown = true;
     }
@@ -273,7 +266,6 @@ void ToggleViewSwitch() {
         char path[kSyncPathBufferSize];
         ExportRequest request;
         FillSyncRequest(request, "VexoViewOn", path);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_view_switch_on", {});
         if (RunExportCommand(&request, kSyncPlaceholderFile) == 0) {
             // A failed switch never starts Tandem: it stops a running one.
@@ -286,7 +278,6 @@ void ToggleViewSwitch() {
         char path[kSyncPathBufferSize];
         ExportRequest request;
         FillSyncRequest(request, "VexoViewOff", path);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_view_switch_off", {});
         RunExportCommand(&request, kSyncPlaceholderFile);
         SyncState::Instance()->viewSwitchOn = false;

@@ -1,6 +1,7 @@
 #include "toolbar_entries.h"
 
 #include "command_handlers.h"
+#include "host_support.h"
 #include "text_utilities.h"
 
 #include "core_interface.h"
@@ -28,11 +29,8 @@ ToolbarEntries& BuildToolbarEntries() {
     if (g_toolbarEntries)
         return *g_toolbarEntries;
     auto* toolbar = new ToolbarEntries;
-    const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
-    const std::wstring uiDir = dir ? dir : L"";
-    toolbar->iconFolder = uiDir + (GetColorManager()->GetColorTheme() == 1 ? L"Icons\\Icons\\Light\\vexoassets\\"
-                                                                           : L"Icons\\Icons\\Dark\\vexoassets\\");
-    const bool chinese = MaxSDK::Util::GetLanguageID() == 2052;
+    toolbar->iconFolder = AssetFolder(GetColorManager()->GetColorTheme() == 1 ? AssetTheme::Light : AssetTheme::Dark);
+    const bool chinese = HostIsChinese();
     const auto text = [chinese](const char* english, const char* chineseText) {
         return QString::fromUtf8(chinese ? chineseText : english);
     };

@@ -1,7 +1,7 @@
 #include "update_check.h"
 
+#include "host_support.h"
 #include "max_linker.h"
-#include "sidekit_analytics.h"
 #include "web_services.h"
 
 #include "vexo_plugin.h"
@@ -144,7 +144,6 @@ bool IsOpenableDownloadAddress(const std::string& address) {
 }
 
 bool OpenUpdateDownload(UpdateInfo* info, std::string address) {
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_update_download",
                 {{"current_version", kPluginVersion}, {"latest_version", info->latestVersion}});
     if (IsOpenableDownloadAddress(address))

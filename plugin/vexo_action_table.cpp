@@ -1,6 +1,7 @@
 #include "vexo_action_table.h"
 
 #include "command_handlers.h"
+#include "host_support.h"
 
 #include "core_interface.h"
 
@@ -30,7 +31,7 @@ static_assert(std::size(kRows) == std::size(kVexoActionIds));
 } // namespace
 
 VexoActionTable* BuildVexoActionTable(HINSTANCE module) {
-    const bool chinese = MaxSDK::Util::GetLanguageID() == 2052;
+    const bool chinese = HostIsChinese();
     ActionDescription descriptions[std::size(kRows)];
     for (size_t i = 0; i < std::size(kRows); ++i)
         descriptions[i] = {kRows[i].id, kRows[i].description, chinese ? kRows[i].chineseName : kRows[i].englishName,

@@ -1,25 +1,11 @@
 #include "vexo_export.h"
 
-#include "core_message_box.h"
 #include "export_session.h"
+#include "host_support.h"
 
 #include "vxr_core.h"
 
-#include <exception>
-
 namespace maxlinker {
-
-namespace {
-
-void endSession() {
-    ExportSession& session = GetExportSession();
-    if (session.begun) {
-        session.request = nullptr;
-        session.begun = false;
-    }
-}
-
-} // namespace
 
 VexoExport::~VexoExport() = default;
 
@@ -64,17 +50,15 @@ void VexoExport::ShowAbout(HWND) {}
 int VexoExport::DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts, DWORD options) {
     if (!GetExportSession().begun)
         return 0;
-    try {
-        const int result = InternalDoExport(name, ei, i, suppressPrompts, options);
-        endSession();
-        return result;
-    } catch (const std::exception& error) {
-        endSession();
-        ShowExceptionMessage(L"DoExport", error.what());
-    } catch (...) {
-        endSession();
-    }
-    return 0;
+    int result = 0;
+    GuardHostBoundary(L"DoExport", FailureReport::Box, [&] {
+        // The session ends however the core returns, before any error is shown.
+        struct SessionEnd {
+            ~SessionEnd() { EndExportSession(); }
+        } end;
+        result = InternalDoExport(name, ei, i, suppressPrompts, options);
+    });
+    return result;
 }
 
 BOOL VexoExport::SupportsOptions(int, DWORD options) {

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace maxlinker;
 using namespace plugin_test;
@@ -274,4 +277,21 @@ TEST_F(PluginObject, SceneNotificationsReloadTheSceneConfiguration) {
     EXPECT_EQ(log.count("MessageBoxW"), 0u);
     openScene("");
     std::filesystem::remove_all(scenes);
+}
+
+TEST_F(PluginObject, QuickProOptimizerErrorsEndInTheErrorBox) {
+    std::vector<nlohmann::json> boxes;
+    maxhost::setLogSink([&](const std::string& line) {
+        const nlohmann::json record = nlohmann::json::parse(line);
+        if (record["event"] == "CreateInstance")
+            throw std::runtime_error("no ProOptimizer class");
+        if (record["event"] == "MessageBoxW")
+            boxes.push_back(record);
+    });
+    EXPECT_EQ(plugin->ExecuteAction(kQuickOptimizerActionId), TRUE);
+    maxhost::setLogSink(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"], "Exception catched in ShowQuickOptimizer\nno ProOptimizer class");
+    EXPECT_EQ(boxes[0]["caption"], "VXR Core");
+    EXPECT_EQ(boxes[0]["type"], 16);
 }

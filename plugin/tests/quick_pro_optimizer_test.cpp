@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,46 @@ TEST_F(QuickProOptimizerTest, CancelStopsBeforeTheNextNodeAndRefreshes) {
     EXPECT_FALSE(controller->Calculate());
     EXPECT_EQ(values, 6);
     EXPECT_EQ(controller->progressWindow(), nullptr);
+}
+
+TEST_F(QuickProOptimizerTest, AFailingOperationEndsInTheBoxAndLeavesThePanelUsable) {
+    const struct {
+        const char* button;
+        const char* failingStep;
+        const char* box;
+    } cases[] = {
+        {"btn_add", "AddModifier", "Exception catched in OnQuickOptAddDelete\nthe host refused"},
+        {"btn_apply", "SetValue", "Exception catched in OnQuickOptApply\nthe host refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::vector<INode*> nodes = meshNodes(3);
+        QuickOptController* controller = showOn(nodes);
+        if (std::string(c.button) == "btn_apply")
+            controller->ToggleModifiers();
+        auto* button = controller->panel()->findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        const std::string failingStep = c.failingStep;
+        maxhost::setChangeHook([failingStep](const std::string& event) {
+            if (event == failingStep)
+                throw std::runtime_error("the host refused");
+        });
+        LogRecorder log;
+        button->pressed();
+        maxhost::setChangeHook({});
+        const auto boxes = log.events("MessageBoxW");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0]["text"], c.box);
+        // The operation ended: no progress window keeps the panel locked, and the next press runs whole.
+        EXPECT_EQ(controller->progressWindow(), nullptr);
+        EXPECT_EQ(controller->panel()->findChild<ProgressBar*>(), nullptr);
+        button->pressed();
+        EXPECT_EQ(log.count("MessageBoxW"), 1u);
+        EXPECT_EQ(controller->progressWindow(), nullptr);
+        maxhost::clearSceneNodes();
+        maxhost::setSelection({});
+        processEvents();
+    }
 }
 
 TEST_F(QuickProOptimizerTest, NodeEventsDuringAnOperationKeepItsMode) {
