@@ -3,15 +3,13 @@
 #include "analytics_client.h"
 #include "host_support.h"
 #include "max_linker.h"
+#include "toolbar_entries.h"
 #include "update_check.h"
 
-#include "core_interface.h"
 #include "update_checker.h"
 
 #include <QAction>
 #include <QIcon>
-#include <QMainWindow>
-#include <QToolBar>
 
 #include <exception>
 #include <filesystem>
@@ -27,18 +25,12 @@ bool g_updateNoticeShown = false;
 // Puts the update badge on the toolbar's Settings action when the badge picture is there; a file-system error
 // counts as no badge, so the command's body still runs.
 void showUpdateBadge() {
-    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
-    QToolBar* toolbar = window ? window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter")) : nullptr;
-    if (!toolbar)
-        return;
-    for (QAction* action : toolbar->actions()) {
-        if (action->text() != QLatin1String("Settings") && action->text() != QString::fromUtf8("设置"))
-            continue;
+    ForEachToolbarAction(TextId::Settings, [](QAction* action) {
         const std::string badge = NativeAssetPath(L"ic_setting_update.png");
         std::error_code error;
         if (std::filesystem::exists(badge, error))
             action->setIcon(QIcon(QString::fromStdString(badge)));
-    }
+    });
 }
 
 } // namespace

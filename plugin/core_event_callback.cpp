@@ -3,6 +3,7 @@
 #include "core_message_box.h"
 #include "host_support.h"
 #include "loading_window_launcher.h"
+#include "string_table.h"
 #include "sync_state.h"
 #include "tandem_control.h"
 
@@ -58,22 +59,15 @@ void setEnabledAndChecked(TandemAction row, bool enabled, bool checked) {
     });
 }
 
+// The core's failure words and the box each one shows.
 struct FailureWord {
     const char* word;
-    const wchar_t* english;
-    const wchar_t* chinese;
+    TextId text;
 };
 
 const FailureWord kFailureWords[] = {
-    {"USER_CANCEL", L"User cancel     \n", L"用户取消     \n"},
-    {"Connect_error", L"Cannot connect to Vexo render, please retry     \n", L"无法链接到Vexo渲染器，请重试     \n"},
-    {"RENDERING", L"Please retry after exit rendering mode or finish the rendering within Vexo Render     \n",
-     L"正在渲染中，请在渲染结束后重试     \n"},
-    {"NOT_OPEN", L"Please create or open a project with Vexo Render     \n",
-     L"请在Vexo渲染器中新建或打开一个项目     \n"},
-    {"MODEL_INVALID", L"The model association with the Vexo Render has been broken     \n",
-     L"模型与Vexo渲染器的关联已经断开     \n"},
-    {"WAIT", L"Operation timeout, please retry     \n", L"操作超时，请重试     \n"},
+    {"USER_CANCEL", TextId::UserCancel}, {"Connect_error", TextId::ConnectError}, {"RENDERING", TextId::Rendering},
+    {"NOT_OPEN", TextId::NotOpen},       {"MODEL_INVALID", TextId::ModelInvalid}, {"WAIT", TextId::OperationTimeout},
 };
 
 // Joins the worker however the scope is left: a joinable thread must never be destroyed.
@@ -148,8 +142,8 @@ void handleEvent(const std::string& key, const std::string& value) {
         // A failure stops a running Tandem; it never starts one.
         onMainThreadDo([] { StopTandemIfActive(); });
         ControlLoadingWindow(1);
-        const wchar_t* text = HostIsChinese() ? failure.chinese : failure.english;
-        onMainThreadDo([text] { ShowCoreMessageBox(text, L"VXR Core", MB_OK); });
+        const wchar_t* text = Text(failure.text);
+        onMainThreadDo([text] { ShowCoreMessageBox(text, Text(TextId::CoreCaption), MB_OK); });
         break;
     }
     if (value == "NOT_SAVED")

@@ -5,6 +5,7 @@
 #include "export_session.h"
 #include "host_support.h"
 #include "qt_slot_pool.h"
+#include "string_table.h"
 #include "sync_state.h"
 
 #include "core_interface.h"
@@ -123,13 +124,13 @@ GroupExportMsg* CurrentGroupExportMsg() {
 
 void ShowVxpExportDialog() {
     QWidget* dialog = ShowExportDialog(DiologVxp);
-    dialog->setWindowTitle(QStringLiteral("Vexo Sync(Export .VXP)"));
+    dialog->setWindowTitle(QtText(TextId::ExportVxpTitle));
     dialog->show();
 }
 
 void ShowSkpExportDialog() {
     QWidget* dialog = ShowExportDialog(DiologSkp);
-    dialog->setWindowTitle(QStringLiteral("Vexo Sync(Export .SKP)"));
+    dialog->setWindowTitle(QtText(TextId::ExportSkpTitle));
 }
 
 QWidget* ShowExportDialog(DiologType type) {
@@ -203,9 +204,7 @@ void ShowGroupExportMsg() {
     if (!g_groupExportMsg)
         g_groupExportMsg = new GroupExportMsg(picture, nullptr);
     g_groupExportMsg->setWindowFlags(kToolFlags);
-    g_groupExportMsg->setWindowTitle(chinese ? QString::fromUtf8("Vexo同步插件-保留组结构-新人指导")
-                                             : QStringLiteral("Vexo Sync - Preserve Group Structure - Introduction "
-                                                              "for Beginners"));
+    g_groupExportMsg->setWindowTitle(QtText(TextId::GroupExportHelpTitle));
     g_groupExportMsg->show();
 }
 

@@ -1,6 +1,7 @@
 #include "host_support.h"
 
 #include "core_message_box.h"
+#include "string_table.h"
 #include "text_utilities.h"
 
 #include "core_interface.h"
@@ -79,7 +80,7 @@ void ReportCurrentException(const wchar_t* where, FailureReport report) {
     } catch (const std::exception& error) {
         what = error.what();
     } catch (...) {
-        what = "unknown exception";
+        what = WideToUtf8(EnglishText(TextId::UnknownException));
     }
     if (report == FailureReport::Box)
         ShowExceptionMessage(where, what.c_str());

@@ -44,7 +44,7 @@ HINSTANCE PluginModuleHandle() {
 } // namespace maxlinker
 
 const MCHAR* LibDescription() {
-    return L"A Vexo Sync for 3ds max";
+    return maxlinker::EnglishText(maxlinker::TextId::LibraryDescription);
 }
 
 int LibNumberClasses() {

@@ -2,6 +2,7 @@
 
 #include "host_support.h"
 #include "max_linker.h"
+#include "string_table.h"
 
 #include "progress_bar.h"
 #include "quick_opt.h"
@@ -106,8 +107,7 @@ QuickOptController::QuickOptController(Interface* ip) : ip_(ip) {
 }
 
 void QuickOptController::Show() {
-    const bool chinese = HostIsChinese();
-    if (chinese)
+    if (HostIsChinese())
         translator_.load(QString::fromStdString(NativeTranslationPath()));
     QCoreApplication::installTranslator(&translator_);
 
@@ -126,8 +126,7 @@ void QuickOptController::Show() {
     // The host's main window owns the panel: it stays a window of its own above the host.
     panel_->setParent(ip_->GetQmaxMainWindow(), kPanelFlags);
     const QString version = QString::fromLatin1(kPluginVersion);
-    panel_->setWindowTitle(chinese ? QString::fromUtf8("快速专业优化 - ") + version
-                                   : QStringLiteral("Quick ProOptimizer - ") + version);
+    panel_->setWindowTitle(QtText(TextId::QuickProOptimizerTitle) + version);
 
     // A registration still held belongs to a panel that was replaced without being closed.
     NodeEventCallback* callback = EnsureNodeEventCallback();
@@ -207,7 +206,7 @@ void QuickOptController::openProgressWindow() {
     progress_->ui->progressBar->setValue(0);
     progress_->setModal(true);
     progress_->setWindowFlags(kPanelFlags);
-    progress_->setWindowTitle(QStringLiteral("Quick ProOptimizer"));
+    progress_->setWindowTitle(QtText(TextId::QuickProOptimizerProgressTitle));
     progress_->show();
 }
 

@@ -5,8 +5,10 @@
 #include "host_support.h"
 #include "max_linker.h"
 #include "qt_slot_pool.h"
+#include "string_table.h"
 #include "sync_state.h"
 #include "text_utilities.h"
+#include "toolbar_entries.h"
 #include "update_check.h"
 
 #include "core_interface.h"
@@ -14,8 +16,6 @@
 
 #include <QAction>
 #include <QIcon>
-#include <QMainWindow>
-#include <QToolBar>
 
 #include <filesystem>
 #include <string>
@@ -50,16 +50,10 @@ const char* flag(bool value) {
 
 // Puts the normal Settings icon back and deletes the update badge pictures for good.
 void removeUpdateBadge() {
-    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
-    QToolBar* toolbar = window ? window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter")) : nullptr;
-    if (!toolbar)
-        return;
     const std::string normalIcon = lightAsset("ic_setting.png");
     const std::string badge = lightAsset("ic_setting_update.png");
     const std::string updatePicture = lightAsset("update.png");
-    for (QAction* action : toolbar->actions()) {
-        if (action->text() != QLatin1String("Settings") && action->text() != QString::fromUtf8("设置"))
-            continue;
+    ForEachToolbarAction(TextId::Settings, [&](QAction* action) {
         if (fileExists(normalIcon))
             action->setIcon(QIcon(qtPath(normalIcon)));
         std::error_code error;
@@ -67,7 +61,7 @@ void removeUpdateBadge() {
             std::filesystem::remove(badge, error);
         if (fileExists(updatePicture))
             std::filesystem::remove(updatePicture, error);
-    }
+    });
 }
 
 void storeSettings(BitmapPix imageSize, bool autoSave, bool showSolution, bool useOldSolution, bool useNewSolution,
@@ -170,7 +164,7 @@ QWidget* ShowSettingsDialog() {
     }
     const bool hasUpdate = UpdateInfo::Instance()->hasUpdate.load();
     if (hasUpdate) {
-        ui->pushButton->setText(HostIsChinese() ? QString::fromUtf8("有新版本") : QStringLiteral("New Version"));
+        ui->pushButton->setText(QtText(TextId::NewVersion));
         SetLabelImage(ui->label, qtPath(lightAsset("update_arrow.png")));
         if (!HostIsChinese()) {
             ui->label->move(ui->label->x() - 10, ui->label->y());
@@ -201,25 +195,14 @@ void SetSettingsSwitchTooltips() {
     QByteArray flip;
     LoadHalfSizePng(qtPath(lightAsset("X_Y.png")), xy);
     LoadHalfSizePng(qtPath(lightAsset("Y_-Y.png")), flip);
-    static const QString englishXY =
-        QStringLiteral("<html><head/><body><p>X/Y Switch: Applies to new projects.Projects saved with Vexo Sync "
-                       "versions prior to 2.9.8, or versions after 3.3.1</p><p><img src='data:image/png;base64, "
-                       "%1'/></p></body></html>")
-            .arg(QString::fromLatin1(xy.toBase64()));
-    static const QString chineseXY =
-        (QStringLiteral("<html><head/><body><p>") +
-         QString::fromUtf8("X/Y 交换：适用于新项目和2.9.8之前及3.3.1之后插件版本保存的项目") +
-         QStringLiteral("</p><p><img src = 'data:image/png;base64, %1' /></p></body></html>"))
-            .arg(QString::fromLatin1(xy.toBase64()));
-    static const QString englishFlip =
-        QStringLiteral("<html><head/><body><p>Y/-Y Switch: Applies to projects saved with Vexo Sync from version 3.0 "
-                       "to 3.2</p><p><img src='data:image/png;base64, ") +
-        QString::fromLatin1(flip.toBase64()) + QStringLiteral("'/></p></body></html>");
-    static const QString chineseFlip =
-        (QStringLiteral("<html><head/><body><p>") +
-         QString::fromUtf8("Y/-Y 交换：适用于 3.0 - 3.2 插件版本保存的项目") +
-         QStringLiteral("</p><p><img src = 'data:image/png;base64, %1' /></p></body></html>"))
-            .arg(QString::fromLatin1(flip.toBase64()));
+    // Built on the first call, with the pictures of that call.
+    const auto tip = [](const wchar_t* text, const QByteArray& png) {
+        return QString::fromWCharArray(text).arg(QString::fromLatin1(png.toBase64()));
+    };
+    static const QString englishXY = tip(EnglishText(TextId::CoordinateXYTip), xy);
+    static const QString chineseXY = tip(ChineseText(TextId::CoordinateXYTip), xy);
+    static const QString englishFlip = tip(EnglishText(TextId::CoordinateFlipTip), flip);
+    static const QString chineseFlip = tip(ChineseText(TextId::CoordinateFlipTip), flip);
     g_settingsDialog->ui->label_2->setToolTip(HostIsChinese() ? chineseXY : englishXY);
     g_settingsDialog->ui->label_3->setToolTip(HostIsChinese() ? chineseFlip : englishFlip);
 }

@@ -7,7 +7,9 @@
 #include "host_support.h"
 #include "loading_window_launcher.h"
 #include "prompt_dialogs.h"
+#include "string_table.h"
 #include "sync_state.h"
+#include "toolbar_entries.h"
 
 #include "core_interface.h"
 #include "vexo_plugin.h"
@@ -15,8 +17,6 @@
 #include "windows_api.h"
 
 #include <QAction>
-#include <QMainWindow>
-#include <QToolBar>
 
 #include <cstdint>
 #include <exception>
@@ -131,25 +131,10 @@ void start() {
 } // namespace
 
 void ForEachTandemAction(TandemAction row, const std::function<void(QAction*)>& step) {
-    static const char* const texts[][2] = {
-        {"Connect to Vexo Render", "连接到Vexo渲染器"},
-        {"Tandem / Pause", "实时更新 / 暂停"},
-        {"View Switch", "视角同步"},
-        {"Send Scenes", "同步场景"},
-        {"Send current camera motion track", "发送当前相机运动轨迹"},
-        {"Send Lights", "同步灯光"},
-    };
-    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
-    if (!window)
-        return;
-    QToolBar* toolbar = window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter"));
-    if (!toolbar)
-        return;
-    const QString english = QString::fromUtf8(texts[static_cast<int>(row)][0]);
-    const QString chineseText = QString::fromUtf8(texts[static_cast<int>(row)][1]);
-    for (QAction* action : toolbar->actions())
-        if (action->text() == english || action->text() == chineseText)
-            step(action);
+    // The toolbar's texts of the rows, in the order of TandemAction.
+    static constexpr TextId kRowTexts[] = {TextId::Connect,    TextId::Tandem,          TextId::ViewSwitchToolbar,
+                                           TextId::SendScenes, TextId::SendCameraTrack, TextId::SendLights};
+    ForEachToolbarAction(kRowTexts[static_cast<int>(row)], step);
 }
 
 void ToggleTandem() {
@@ -172,9 +157,7 @@ bool CheckRendererConnection() {
     uint8_t flag = 0;
     const uint32_t status = GetVexoRenderStatus(&flag);
     if (status <= 3) {
-        const wchar_t* text = HostIsChinese() ? L"无法连接到Vexo 请重新同步\n"
-                                              : L"Cannot connect to Vexo Render, please restart it and try again. \n";
-        MessageBoxW(GetActiveWindow(), text, L"Warning", MB_OK);
+        MessageBoxW(GetActiveWindow(), Text(TextId::CannotConnect), Text(TextId::WarningCaption), MB_OK);
         StopTandemIfActive();
         return false;
     }
@@ -207,12 +190,7 @@ bool CheckRendererVersion() {
 }
 
 void WarnUnsupportedRenderer() {
-    const wchar_t* text =
-        HostIsChinese()
-            ? L"当前 Vexo渲染器 版本不支持实时联动，请升级至2.6及以上版本            \n"
-            : L"The current version of Vexo Render does not support Tandem plugin, please upgrade to version "
-              L"2.6 and above.             \n";
-    MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text, L"VXR Core", MB_OK);
+    MessageBoxW(GetCOREInterface()->GetMAXHWnd(), Text(TextId::RendererTooOld), Text(TextId::CoreCaption), MB_OK);
 }
 
 int SyncWholeModel() {
@@ -231,9 +209,8 @@ int SyncWholeModel() {
 
     const int result = RunExportCommand(&request, kSyncPlaceholderFile);
     if (!GetCOREInterface()->GetActiveViewExp().IsPerspView() && !g_perspectiveWarningShown) {
-        const wchar_t* text = HostIsChinese() ? L"请切换至透视视角以获得最佳体验!   \n"
-                                              : L"Please switch to perspective view to get better experience.   \n";
-        MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text, L"VXR Core", MB_OK);
+        MessageBoxW(GetCOREInterface()->GetMAXHWnd(), Text(TextId::SwitchToPerspective), Text(TextId::CoreCaption),
+                    MB_OK);
         g_perspectiveWarningShown = true;
     }
     return result;

@@ -2,6 +2,7 @@
 
 #include "export_session.h"
 #include "host_support.h"
+#include "string_table.h"
 
 #include "vxr_core.h"
 
@@ -18,19 +19,19 @@ const MCHAR* VexoExport::Ext(int) {
 }
 
 const MCHAR* VexoExport::LongDesc() {
-    return L"Trimble SketchUp Scene File";
+    return EnglishText(TextId::ExporterLongDescription);
 }
 
 const MCHAR* VexoExport::ShortDesc() {
-    return L"Export .vxp File";
+    return EnglishText(TextId::ExporterShortDescription);
 }
 
 const MCHAR* VexoExport::AuthorName() {
-    return L"Vexo";
+    return EnglishText(TextId::ExporterAuthor);
 }
 
 const MCHAR* VexoExport::CopyrightMessage() {
-    return L"Copyright Vexo";
+    return EnglishText(TextId::ExporterCopyright);
 }
 
 const MCHAR* VexoExport::OtherMessage1() {

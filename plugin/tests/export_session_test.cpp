@@ -150,8 +150,14 @@ TEST_F(ExportSessions, ACommandNestedInAnExportRunsNoSecondRequest) {
     EXPECT_TRUE(performed[1]["command"].is_null());
 }
 
-TEST_F(ExportSessions, SupportsOnlyExportSelected) {
+TEST_F(ExportSessions, TheExporterTakesVxpFilesAndSupportsOnlyExportSelected) {
     VexoExport exporter;
+    EXPECT_EQ(exporter.ExtCount(), 1);
+    EXPECT_STREQ(exporter.Ext(0), L"VXP");
+    EXPECT_STREQ(exporter.LongDesc(), L"Trimble SketchUp Scene File");
+    EXPECT_STREQ(exporter.ShortDesc(), L"Export .vxp File");
+    EXPECT_STREQ(exporter.OtherMessage1(), L"");
+    EXPECT_EQ(exporter.Version(), 100u);
     for (const int ext : {0, 1, 7}) {
         EXPECT_TRUE(exporter.SupportsOptions(ext, 1));
         EXPECT_FALSE(exporter.SupportsOptions(ext, 0));
