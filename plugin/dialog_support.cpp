@@ -20,6 +20,13 @@ void InstallChineseTranslator() {
     QCoreApplication::installTranslator(translator);
 }
 
+void CloseAndDeleteDialog(QWidget* dialog) {
+    if (!dialog)
+        return;
+    dialog->close();
+    delete dialog;
+}
+
 void SetLabelImage(QLabel* label, const QString& path) {
     QImage image;
     if (image.load(path))

@@ -15,6 +15,7 @@
 #include "ui_skp_exp_dialog.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QTranslator>
 
 #include <algorithm>
@@ -28,8 +29,8 @@ namespace {
 constexpr Qt::WindowFlags kToolFlags =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
 
-SkpExpDialog* g_exportDialog = nullptr;
-GroupExportMsg* g_groupExportMsg = nullptr;
+QPointer<SkpExpDialog> g_exportDialog;
+QPointer<GroupExportMsg> g_groupExportMsg;
 
 // A picture of the plug-in's folder, as the dialog library takes it.
 std::u16string picturePath(const std::wstring& file, AssetTheme theme = AssetTheme::Light) {
@@ -137,11 +138,7 @@ QWidget* ShowExportDialog(DiologType type) {
     InstallChineseTranslator();
     const std::u16string expanded = picturePath(L"arrow_up.png");
     const std::u16string collapsed = picturePath(L"arrow_down.png");
-    if (g_exportDialog) {
-        g_exportDialog->close();
-        delete g_exportDialog;
-        g_exportDialog = nullptr;
-    }
+    CloseAndDeleteDialog(g_exportDialog);
     auto* dialog = new SkpExpDialog(type, expanded, collapsed, nullptr);
     g_exportDialog = dialog;
 

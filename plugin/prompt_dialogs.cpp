@@ -27,15 +27,15 @@ const Qt::WindowFlags kPromptFlags = Qt::WindowFlags(0x02041003);
 // The same with the close button.
 const Qt::WindowFlags kToolFlags = Qt::WindowFlags(0x0A041003);
 
-CompatibilityDialog* g_compatibilityDialog = nullptr;
+QPointer<CompatibilityDialog> g_compatibilityDialog;
 
 // Owns a Qt object for the session. At unload it is deleted only while the application still exists: a widget
 // destroyed after the application crashes.
 template <typename T> struct SessionObject {
-    T* object = nullptr;
+    QPointer<T> object;
     ~SessionObject() {
         if (QCoreApplication::instance())
-            delete object;
+            delete object.data();
     }
 };
 
@@ -63,11 +63,7 @@ QString picture(const wchar_t* name) {
 
 bool ShowCompatibilityDialog() {
     InstallChineseTranslator();
-    if (g_compatibilityDialog) {
-        g_compatibilityDialog->close();
-        delete g_compatibilityDialog;
-        g_compatibilityDialog = nullptr;
-    }
+    CloseAndDeleteDialog(g_compatibilityDialog);
     QtSlotPool* pool = EnsureQtSlotPool();
     g_compatibilityDialog = new CompatibilityDialog;
     g_compatibilityDialog->ui->rb_unsync->setChecked(true);
@@ -94,7 +90,7 @@ void OnSolutionOption(bool, bool noShowAgain, bool sync) {
 
 bool ShowCoordinateTipsDialog() {
     InstallChineseTranslator();
-    coordinateTipsDialog*& dialog = coordinateTips().object;
+    QPointer<coordinateTipsDialog>& dialog = coordinateTips().object;
     if (!dialog) {
         dialog = new coordinateTipsDialog;
         QObject::connect(dialog, &coordinateTipsDialog::sendOption, EnsureQtSlotPool(), &OnCoordinateTipsOption);
@@ -120,7 +116,7 @@ bool ShowBetaTips() {
     SetLabelImage(popup->ui->label_tip, picture(L"tips.png"));
     popup->setWindowFlags(kToolFlags);
     popup->ui->groupBox_2->setStyleSheet(QStringLiteral("QGroupBox{border:none}"));
-    QTimer*& timer = betaTimer().object;
+    QPointer<QTimer>& timer = betaTimer().object;
     if (!timer) {
         // One connection for the session: every showing only adds its popup to the list.
         timer = new QTimer;

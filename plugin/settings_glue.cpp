@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QPointer>
 
 #include <filesystem>
 #include <string>
@@ -28,7 +29,7 @@ namespace {
 constexpr Qt::WindowFlags kPromptFlags =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint;
 
-Settings* g_settingsDialog = nullptr;
+QPointer<Settings> g_settingsDialog;
 
 // A file of the plug-in's light picture folder, as this file system names it.
 std::string lightAsset(const char* file) {
@@ -102,14 +103,10 @@ void ShowSettingsWithVersion() {
 
 QWidget* ShowSettingsDialog() {
     InstallChineseTranslator();
-    if (g_settingsDialog) {
-        g_settingsDialog->close();
-        delete g_settingsDialog;
-        g_settingsDialog = nullptr;
-    }
+    CloseAndDeleteDialog(g_settingsDialog);
     auto* dialog = new Settings(nullptr);
     g_settingsDialog = dialog;
-    Ui_Settings* ui = dialog->ui;
+    Ui_Settings* ui = dialog->ui.get();
     SetSettingsSwitchTooltips();
 
     ConfigOptions options;

@@ -101,7 +101,7 @@ TEST_F(QuickProOptimizerTest, CountsSelectedMeshesAndSkipsTheRest) {
     EXPECT_EQ(controller->withModifier(), 0);
     EXPECT_EQ(controller->faceTotal(), 10u + 20u + 30u + 10u);
     EXPECT_EQ(controller->vertexTotal(), 6u + 12u + 18u + 6u);
-    Ui_QuickOpt* ui = controller->panel()->ui;
+    Ui_QuickOpt* ui = controller->panel()->ui.get();
     EXPECT_EQ(ui->label_obj_num->text(), "4");
     EXPECT_EQ(ui->label_face_num->text(), "70");
     EXPECT_EQ(ui->label_vert_num->text(), "42");
@@ -146,7 +146,7 @@ TEST_F(QuickProOptimizerTest, PanelTitleFollowsTheHostLanguage) {
 
 TEST_F(QuickProOptimizerTest, EmptySelectionRunsBothOperationsAtOnce) {
     QuickOptController* controller = showOn({});
-    Ui_QuickOpt* ui = controller->panel()->ui;
+    Ui_QuickOpt* ui = controller->panel()->ui.get();
     EXPECT_EQ(ui->label_obj_num->text(), "0");
     EXPECT_FALSE(ui->btn_add->isEnabled());
 
@@ -179,7 +179,7 @@ TEST_F(QuickProOptimizerTest, AddsOneModifierPerObjectAndInstancesShareIt) {
     EXPECT_EQ(nodes[2]->GetObjectRef(), nodes[4]->GetObjectRef());
     EXPECT_EQ(log.events("RedrawViews").at(0)["flags"], 2);
 
-    Ui_QuickOpt* ui = controller->panel()->ui;
+    Ui_QuickOpt* ui = controller->panel()->ui.get();
     EXPECT_EQ(ui->label_obj_num->text(), "5/5");
     EXPECT_TRUE(ui->label_obj_num->isEnabled());
     EXPECT_EQ(ui->btn_add->text(), "Delete ProOptimizer Modifier");
@@ -317,6 +317,22 @@ TEST_F(QuickProOptimizerTest, AFailingOperationEndsInTheBoxAndLeavesThePanelUsab
         maxhost::setSelection({});
         processEvents();
     }
+}
+
+// The host's main window owns the panel: a panel that went with its window is not the controller's to delete.
+TEST_F(QuickProOptimizerTest, APanelDeletedWithTheHostWindowIsReplacedCleanly) {
+    QMainWindow* host = GetCOREInterface()->GetQmaxMainWindow();
+    auto* window = new QMainWindow;
+    maxhost::setMainWindow(window);
+    QuickOptController* controller = showOn(meshNodes(2));
+    ASSERT_EQ(controller->panel()->parentWidget(), window);
+    delete window;
+    maxhost::setMainWindow(host);
+    EXPECT_EQ(controller->panel(), nullptr);
+    controller->Show();
+    ASSERT_NE(controller->panel(), nullptr);
+    EXPECT_EQ(controller->panel()->parentWidget(), host);
+    EXPECT_EQ(controller->panel()->ui->label_obj_num->text(), "2");
 }
 
 TEST_F(QuickProOptimizerTest, NodeEventsDuringAnOperationKeepItsMode) {

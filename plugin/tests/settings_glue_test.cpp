@@ -41,7 +41,7 @@ protected:
     std::string settingsFile() const { return configFolder() + "/MaxToSettings.toml"; }
     Ui_Settings* show() {
         ShowSettingsWithVersion();
-        return CurrentSettingsDialog()->ui;
+        return CurrentSettingsDialog()->ui.get();
     }
     static void pressOk() { CurrentSettingsDialog()->ui->buttonBox->button(QDialogButtonBox::Ok)->click(); }
 
