@@ -1,6 +1,5 @@
 #include "export_session.h"
 
-#include "plugin_entry.h"
 #include "plugin_test_support.h"
 #include "sync_state.h"
 #include "vexo_export.h"
@@ -31,11 +30,7 @@ void forwardCoreEvent(std::string key, std::string value) {
 
 class ExportSessions : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The host knows the plug-in's exporter, as it does once the library is loaded.
-        static const bool registered = (maxhost::addClassDesc(LibClassDesc(1)), true);
-        (void)registered;
-    }
+    static void SetUpTestSuite() { registerExporter(); }
     void SetUp() override {
         removeConfigFiles();
         RegisterCallBack(forwardCoreEvent);

@@ -1,6 +1,7 @@
 #include "plugin_test_support.h"
 
 #include "config_file.h"
+#include "plugin_entry.h"
 
 #include "host.h"
 
@@ -38,6 +39,11 @@ void writeFile(const std::string& path, const std::string& bytes) {
 void removeConfigFiles() {
     for (const auto& entry : std::filesystem::directory_iterator(configFolder()))
         std::filesystem::remove_all(entry.path());
+}
+
+void registerExporter() {
+    static const bool registered = (maxhost::addClassDesc(LibClassDesc(1)), true);
+    (void)registered;
 }
 
 void openScene(const std::string& path) {

@@ -4,7 +4,6 @@
 
 #include "config_file.h"
 #include "loading_window_launcher.h"
-#include "plugin_entry.h"
 #include "plugin_test_support.h"
 #include "sync_state.h"
 #include "tandem_test_support.h"
@@ -77,8 +76,7 @@ const ActionState kStoppedTandem{false, true, false};
 class TandemWithRenderer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static const bool registered = (maxhost::addClassDesc(LibClassDesc(1)), true);
-        (void)registered;
+        registerExporter();
         maxhost::setScene(planeScene());
         maxhost::settings().uiDir = maxhost::toWide(WAIT_PANE_UI_DIR);
         ensureToolbar();
