@@ -26,7 +26,8 @@ public:
     void Stop() override;
     void DeleteThis() override;
 
-    // Runs the command of an action id: TRUE for the ids of the table and 12, FALSE for any other.
+    // Runs the command of an action id: TRUE for the ids of the table and 12, FALSE for any other. An exception of
+    // the Quick ProOptimizer panel (22) ends in the error box, as the other commands' do.
     BOOL ExecuteAction(int id) override;
 
     // Builds the "Vexo" menu on the main menu bar unless a menu of that title exists, and the toolbar once per
