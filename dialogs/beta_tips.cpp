@@ -10,6 +10,4 @@ betaTips::betaTips(QWidget* parent) : QDialog(parent), ui(new Ui_betaTips) {
     connect(ui->button_ok, &QPushButton::clicked, ui->button_ok, [this] { hide(); });
 }
 
-betaTips::~betaTips() {
-    delete ui;
-}
+betaTips::~betaTips() = default;

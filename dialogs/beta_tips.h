@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Ui_betaTips;
 
 // Hides itself on OK and deletes itself when it is closed, so the plug-in can close it from a timer without
@@ -16,5 +18,6 @@ public:
     explicit betaTips(QWidget* parent = nullptr);
     ~betaTips() override;
 
-    Ui_betaTips* ui;
+    // The form, owned by the dialog; its widgets are public to the plug-in.
+    std::unique_ptr<Ui_betaTips> ui;
 };

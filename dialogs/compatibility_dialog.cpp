@@ -17,9 +17,7 @@ CompatibilityDialog::CompatibilityDialog(QWidget* parent) : QDialog(parent), ui(
     ui->label_7->installEventFilter(this);
 }
 
-CompatibilityDialog::~CompatibilityDialog() {
-    delete ui;
-}
+CompatibilityDialog::~CompatibilityDialog() = default;
 
 void CompatibilityDialog::okBtnChecked() {
     emitSolutionOption();

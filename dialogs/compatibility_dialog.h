@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_CompatibilityDialog;
 
 // Asks for Sync or Unsync of instanced lights, with a box to stop showing the prompt, and reports the answer in
@@ -17,7 +19,8 @@ public:
     explicit CompatibilityDialog(QWidget* parent = nullptr);
     ~CompatibilityDialog() override;
 
-    Ui_CompatibilityDialog* ui;
+    // The form, owned by the dialog; its widgets are public to the plug-in.
+    std::unique_ptr<Ui_CompatibilityDialog> ui;
 
 signals:
     void sendSolutionOption(bool unused, bool noShowAgain, bool sync);

@@ -13,9 +13,7 @@ coordinateTipsDialog::coordinateTipsDialog(QWidget* parent) : QDialog(parent), u
     connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(accept()));
 }
 
-coordinateTipsDialog::~coordinateTipsDialog() {
-    delete ui;
-}
+coordinateTipsDialog::~coordinateTipsDialog() = default;
 
 void coordinateTipsDialog::okBtnChecked() {
     emit sendOption(ui->checkBox->isChecked());

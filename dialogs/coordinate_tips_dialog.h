@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Ui_coordinateTipsDialog;
 
 // Explains what to do when a synchronised model looks rotated; reports its "Don't show again" box in sendOption
@@ -16,7 +18,8 @@ public:
     explicit coordinateTipsDialog(QWidget* parent = nullptr);
     ~coordinateTipsDialog() override;
 
-    Ui_coordinateTipsDialog* ui;
+    // The form, owned by the dialog; its widgets are public to the plug-in.
+    std::unique_ptr<Ui_coordinateTipsDialog> ui;
 
 signals:
     void sendOption(bool noShowAgain);

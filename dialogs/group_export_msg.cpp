@@ -11,9 +11,7 @@ GroupExportMsg::GroupExportMsg(std::u16string imagePath, QWidget* parent) : QDia
     ui->label_img->setPixmap(QPixmap(QString::fromStdU16String(imagePath)));
 }
 
-GroupExportMsg::~GroupExportMsg() {
-    delete ui;
-}
+GroupExportMsg::~GroupExportMsg() = default;
 
 void GroupExportMsg::showMyself() {
     show();

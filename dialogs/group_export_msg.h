@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 class QAbstractButton;
@@ -18,7 +19,8 @@ public:
     explicit GroupExportMsg(std::u16string imagePath, QWidget* parent = nullptr);
     ~GroupExportMsg() override;
 
-    Ui_GroupExportMsg* ui;
+    // The form, owned by the dialog; its widgets are public to the plug-in.
+    std::unique_ptr<Ui_GroupExportMsg> ui;
 
 public slots:
     void showMyself();

@@ -9,9 +9,7 @@ ProgressBar::ProgressBar(QWidget* parent) : QDialog(parent), ui(new Ui_ProgressB
     cancelled = false;
 }
 
-ProgressBar::~ProgressBar() {
-    delete ui;
-}
+ProgressBar::~ProgressBar() = default;
 
 // The box's only button is Cancel. The form's rejected-to-reject connection runs afterwards on the closed window.
 void ProgressBar::on_buttonBox_clicked(QAbstractButton*) {

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QAbstractButton;
 class Ui_ProgressBar;
 
@@ -16,7 +18,8 @@ public:
     explicit ProgressBar(QWidget* parent = nullptr);
     ~ProgressBar() override;
 
-    Ui_ProgressBar* ui;
+    // The form, owned by the dialog; its widgets are public to the plug-in.
+    std::unique_ptr<Ui_ProgressBar> ui;
     bool cancelled = false; // set once Cancel was pressed; nothing resets it
 
 private slots:

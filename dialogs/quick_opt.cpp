@@ -9,9 +9,7 @@ QuickOpt::QuickOpt(QWidget* parent) : QDialog(parent), ui(new Ui_QuickOpt) {
     addMode = true;
 }
 
-QuickOpt::~QuickOpt() {
-    delete ui;
-}
+QuickOpt::~QuickOpt() = default;
 
 void QuickOpt::updateUI(int withModifier, int candidates, unsigned long faces, unsigned long vertices) {
     const bool anyWithModifier = withModifier != 0;

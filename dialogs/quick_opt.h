@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Ui_QuickOpt;
 
 // Shows how many selected objects carry a ProOptimizer modifier, their face and vertex totals, the vertex percent
@@ -20,7 +22,8 @@ public:
     void updateUI(int withModifier, int candidates, unsigned long faces, unsigned long vertices);
     void switchAddDelete(bool add);
 
-    Ui_QuickOpt* ui;
+    // The form, owned by the dialog; its widgets are public to the plug-in.
+    std::unique_ptr<Ui_QuickOpt> ui;
 
 private slots:
     void on_slider_valueChanged(int value);

@@ -23,9 +23,7 @@ Settings::Settings(QWidget* parent) : QDialog(parent), ui(new Ui_Settings) {
     ui->hover_unsync->installEventFilter(this);
 }
 
-Settings::~Settings() {
-    delete ui;
-}
+Settings::~Settings() = default;
 
 void Settings::updateClicked() {
     emit updatePlugin();

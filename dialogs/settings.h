@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_Settings;
 
 // Texture resize choice: the index of the settings dialog's resize combo box (512, 1024, 2048, 4096 pixels).
@@ -26,7 +28,8 @@ public:
     explicit Settings(QWidget* parent = nullptr);
     ~Settings() override;
 
-    Ui_Settings* ui;
+    // The form, owned by the dialog; its widgets are public to the plug-in.
+    std::unique_ptr<Ui_Settings> ui;
 
 signals:
     void sendSettings(BitmapPix bitmapPix, bool autoSave, bool showSolution, bool useOldSolution, bool useNewSolution,

@@ -55,9 +55,7 @@ SkpExpDialog::SkpExpDialog(DiologType type, std::u16string expandedIcon, std::u1
     ui->cbox_group_export->installEventFilter(this);
 }
 
-SkpExpDialog::~SkpExpDialog() {
-    delete ui;
-}
+SkpExpDialog::~SkpExpDialog() = default;
 
 void SkpExpDialog::OpenDirBrowser() {
     const QString dir = QFileDialog::getExistingDirectory(

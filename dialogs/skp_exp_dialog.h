@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 class Ui_SkpExp_dialog;
@@ -21,7 +22,8 @@ public:
     SkpExpDialog(DiologType type, std::u16string expandedIcon, std::u16string collapsedIcon, QWidget* parent = nullptr);
     ~SkpExpDialog() override;
 
-    Ui_SkpExp_dialog* ui;
+    // The form, owned by the dialog; its widgets are public to the plug-in.
+    std::unique_ptr<Ui_SkpExp_dialog> ui;
     std::string browseDir; // start folder of OpenDirBrowser, UTF-8
     std::string saveDir;   // start folder of the save-file picker, UTF-8
     std::string extraDir;  // kept for the plug-in; the dialog does not read it

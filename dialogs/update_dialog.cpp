@@ -39,6 +39,4 @@ UpdateDialog::UpdateDialog(const QString& imagePath, const QString& whatsNewHtml
     connect(ui->btn_noUpdate, SIGNAL(clicked()), this, SLOT(close()));
 }
 
-UpdateDialog::~UpdateDialog() {
-    delete ui;
-}
+UpdateDialog::~UpdateDialog() = default;

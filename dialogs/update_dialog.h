@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_UpdateDialog;
 
 // Shows a background picture, the new version and a "What's new" text; "Download now " accepts, "Remind me later"
@@ -17,5 +19,6 @@ public:
     UpdateDialog(const QString& imagePath, const QString& whatsNewHtml, QWidget* parent = nullptr);
     ~UpdateDialog() override;
 
-    Ui_UpdateDialog* ui;
+    // The form, owned by the dialog.
+    std::unique_ptr<Ui_UpdateDialog> ui;
 };

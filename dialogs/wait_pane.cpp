@@ -8,6 +8,4 @@ waitpane::waitpane(QWidget* parent) : QDialog(parent), ui(new Ui_waitpane) {
     keepTextsWhole(this);
 }
 
-waitpane::~waitpane() {
-    delete ui;
-}
+waitpane::~waitpane() = default;

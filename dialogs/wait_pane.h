@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Ui_waitpane;
 
 // A fixed window with room for an animation and "Loading...". The system's own loading window is a separate
@@ -16,5 +18,6 @@ public:
     explicit waitpane(QWidget* parent = nullptr);
     ~waitpane() override;
 
-    Ui_waitpane* ui;
+    // The form, owned by the dialog.
+    std::unique_ptr<Ui_waitpane> ui;
 };

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class Ui_MainWindow;
 
 // The loading window: a fixed pane with the animated picture and the "Syncing..." line. It holds no state of
@@ -13,5 +15,6 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Ui_MainWindow* ui;
+    // The form, owned by the window.
+    std::unique_ptr<Ui_MainWindow> ui;
 };

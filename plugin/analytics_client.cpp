@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 
+namespace maxlinker {
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -150,3 +152,5 @@ void AnalyticsClient::PostHit(const AnalyticsClient& client, std::string body) {
         // A hit that cannot be made is lost, like one that fails on the wire.
     }
 }
+
+} // namespace maxlinker

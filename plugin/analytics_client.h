@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+namespace maxlinker {
+
 class HttpClient;
 
 // One process-wide client. Its fields are written once while it is built and only read afterwards. Hits wait in a
@@ -71,3 +73,5 @@ std::string FormEncode(const std::string& value);
 // "v=1&tid=...&cid=...&t=event&ec=...&ea=..." with every inserted value form-encoded.
 std::string AnalyticsHitBody(const std::string& trackingId, const std::string& clientId, const std::string& category,
                              const std::string& action);
+
+} // namespace maxlinker

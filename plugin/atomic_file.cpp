@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace maxlinker {
+
 namespace {
 
 bool writeAll(int fd, const std::string& content) {
@@ -50,3 +52,5 @@ bool ReplaceFile(const std::string& path, const std::string& content, const std:
     }
     return true;
 }
+
+} // namespace maxlinker

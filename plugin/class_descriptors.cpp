@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace maxlinker {
+
 maxLinkerClassDesc* maxLinkerClassDesc::Instance() {
     static maxLinkerClassDesc descriptor;
     return &descriptor;
@@ -110,3 +112,5 @@ Class_ID VexoExportClassDesc::ClassID() {
 const MCHAR* VexoExportClassDesc::Category() {
     return L"_Scene Export";
 }
+
+} // namespace maxlinker

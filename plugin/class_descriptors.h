@@ -3,6 +3,8 @@
 
 #include "class_desc.h"
 
+namespace maxlinker {
+
 class VexoActionTable;
 
 class maxLinkerClassDesc : public ClassDesc2 {
@@ -41,3 +43,5 @@ public:
     Class_ID ClassID() override;
     const MCHAR* Category() override;
 };
+
+} // namespace maxlinker

@@ -1,24 +1,22 @@
 #include "command_frame.h"
 
 #include "analytics_client.h"
-#include "core_message_box.h"
+#include "host_support.h"
 #include "max_linker.h"
-#include "sidekit_analytics.h"
-#include "text_utilities.h"
+#include "toolbar_entries.h"
 #include "update_check.h"
 
-#include "core_interface.h"
 #include "update_checker.h"
 
 #include <QAction>
 #include <QIcon>
-#include <QMainWindow>
-#include <QToolBar>
 
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+namespace maxlinker {
 
 namespace {
 
@@ -27,29 +25,22 @@ bool g_updateNoticeShown = false;
 // Puts the update badge on the toolbar's Settings action when the badge picture is there; a file-system error
 // counts as no badge, so the command's body still runs.
 void showUpdateBadge() {
-    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
-    QToolBar* toolbar = window ? window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter")) : nullptr;
-    if (!toolbar)
-        return;
-    for (QAction* action : toolbar->actions()) {
-        if (action->text() != QLatin1String("Settings") && action->text() != QString::fromUtf8("设置"))
-            continue;
-        const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
-        const std::string badge =
-            NativePath(std::wstring(dir ? dir : L"") + L"Icons\\Icons\\Light\\vexoassets\\ic_setting_update.png");
+    ForEachToolbarAction(TextId::Settings, [](QAction* action) {
+        const std::string badge = NativeAssetPath(L"ic_setting_update.png");
         std::error_code error;
         if (std::filesystem::exists(badge, error))
             action->setIcon(QIcon(QString::fromStdString(badge)));
-    }
+    });
 }
 
 } // namespace
 
 void RunCommandFrame(const wchar_t* name, const std::function<void()>& steps) {
+    // Only standard exceptions end here; any other passes on to the host.
     try {
         steps();
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(name, error.what());
+    } catch (const std::exception&) {
+        ReportCurrentException(name, FailureReport::Box);
     }
 }
 
@@ -58,7 +49,6 @@ void RunWithUpdateNotice(const std::function<void()>& body) {
     if (!g_updateNoticeShown && info->hasUpdate.load()) {
         emit UpdateChecker::Instance()->SendUpdateInfo(QString::fromUtf8(info->address.c_str()),
                                                        QString::fromUtf8(info->latestVersion.c_str()));
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_update_show",
                     {{"current_version", kPluginVersion}, {"latest_version", info->latestVersion}});
         g_updateNoticeShown = true;
@@ -74,3 +64,5 @@ bool UpdateNoticeShown() {
 void SendOwnEvent(const char* category, const char* action) {
     AnalyticsClient::Instance().SendEvent(category, action);
 }
+
+} // namespace maxlinker

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace maxlinker {
+
 // Runs `steps`; a std::exception escaping them ends in the box "Exception catched in <name>" with its text.
 void RunCommandFrame(const wchar_t* name, const std::function<void()>& steps);
 // Shows the update notice when an update is known and it was not shown yet in this session, then runs the body.
@@ -13,3 +15,5 @@ void RunWithUpdateNotice(const std::function<void()>& body);
 bool UpdateNoticeShown();
 // One hit of the plug-in's own analytics client.
 void SendOwnEvent(const char* category, const char* action);
+
+} // namespace maxlinker

@@ -3,15 +3,17 @@
 
 #include "command_frame.h"
 #include "export_dialog_glue.h"
+#include "host_support.h"
 #include "quick_pro_optimizer.h"
 #include "settings_glue.h"
-#include "sidekit_analytics.h"
 #include "tandem_control.h"
 
 #include "sidekit.h"
 
 #include <cstdint>
 #include <string>
+
+namespace maxlinker {
 
 // Each command runs in the same frame: its own analytics hit, a sidekit timer or event before the body, the body
 // behind the update notice, then the timer's value or an event after it; a std::exception skips the rest and ends
@@ -23,7 +25,6 @@ void VexoStart() {
         RunWithUpdateNotice([] { ToggleTandem(); });
         uint64_t timer = 1;
         GetTimerAtNum(timer);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_start", {{"tandem_start", ""}});
     });
 }
@@ -31,20 +32,18 @@ void VexoStart() {
 void VexoStop() {
     RunCommandFrame(L"VexoStop", [] {
         SendOwnEvent("sync", "stop");
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_stop", {});
         RunWithUpdateNotice([] { StopTandem(); });
     });
 }
 
-void VexoSync() {
+void VexoSyncNow() {
     RunCommandFrame(L"VexoSync", [] {
         SendOwnEvent("sync", "sync");
         StartTimer(2);
         RunWithUpdateNotice([] { SyncNow(); });
         uint64_t timer = 2;
         const int64_t elapsed = GetTimerAtNum(timer);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_sync", {{"sync_time", std::to_string(elapsed)}});
     });
 }
@@ -58,7 +57,7 @@ void VexoViewSwitch() {
 
 // The core reports the scenes and camera-track sends itself.
 void VexoSendScenes() {
-    RunCommandFrame(L"VexoSendScenes", [] { RunWithUpdateNotice([] { SendScenes(); }); });
+    RunCommandFrame(L"VexoSendScenes", [] { RunWithUpdateNotice([] { SendTandemScenes(); }); });
 }
 
 void VexoSendCameraTracker() {
@@ -68,7 +67,6 @@ void VexoSendCameraTracker() {
 void VexoSendLights() {
     RunCommandFrame(L"VexoSendLights", [] {
         SendOwnEvent("sync", "send lights");
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_send_lights", {});
         RunWithUpdateNotice([] { SendLights(); });
     });
@@ -77,7 +75,6 @@ void VexoSendLights() {
 void VexoExportVXP() {
     RunCommandFrame(L"VexoExportVXP", [] {
         SendOwnEvent("export", "export vxp");
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_export_vxp", {});
         RunWithUpdateNotice([] { ShowVxpExportDialog(); });
     });
@@ -86,7 +83,6 @@ void VexoExportVXP() {
 void VexoExportSKP() {
     RunCommandFrame(L"VexoExportSKP", [] {
         SendOwnEvent("export", "export skp");
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_export_skp", {});
         RunWithUpdateNotice([] { ShowSkpExportDialog(); });
     });
@@ -102,3 +98,5 @@ void VexoSetting() {
 void ShowQuickOptimizer(Interface* ip) {
     GetQuickOptController(ip)->Show();
 }
+
+} // namespace maxlinker

@@ -3,9 +3,13 @@
 
 class Interface;
 
+namespace maxlinker {
+
+// Each command's error box names it: "VexoStart", "VexoStop", "VexoSync" (the whole-model sync of action 13, which
+// runs as VexoSyncNow), and the function's own name for the others.
 void VexoStart();
 void VexoStop();
-void VexoSync();
+void VexoSyncNow();
 void VexoViewSwitch();
 void VexoSendScenes();
 void VexoSendCameraTracker();
@@ -17,5 +21,4 @@ void VexoSetting();
 // Shows the Quick ProOptimizer panel of the host's core interface.
 void ShowQuickOptimizer(Interface* ip);
 
-// Starts Tandem when it is inactive and stops it when it runs.
-void ToggleTandem();
+} // namespace maxlinker

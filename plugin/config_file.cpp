@@ -1,29 +1,41 @@
 #include "config_file.h"
 
 #include "atomic_file.h"
+#include "host_support.h"
 #include "text_utilities.h"
 
 #include "core_interface.h"
 #include "export_options.h"
 #include "windows_api.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+
+namespace maxlinker {
 
 namespace {
 
 constexpr wchar_t kSceneSuffix[] = L"_VexoConfig_2.6.txt";
 
-ConfigFile* g_configFiles[3] = {nullptr, nullptr, nullptr};
-ConfigFile* g_sceneConfig = nullptr;
+// The process-wide objects: one per option file, and the per-scene one.
+std::array<std::optional<ConfigFile>, 3>& optionFiles() {
+    static std::array<std::optional<ConfigFile>, 3> files;
+    return files;
+}
+
+std::optional<ConfigFile>& sceneConfig() {
+    static std::optional<ConfigFile> config;
+    return config;
+}
 
 std::wstring optionFilePath(ConfigKind kind) {
     static const wchar_t* const names[] = {L"\\MaxToVxp.toml", L"\\MaxToSkp.toml", L"\\MaxToSettings.toml"};
-    const MCHAR* folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_PLUGCFG_DIR);
-    return std::wstring(folder ? folder : L"") + names[static_cast<int>(kind)];
+    return PluginConfigDirectory() + names[static_cast<int>(kind)];
 }
 
 std::string serialise(const toml::table& table) {
@@ -210,19 +222,19 @@ ConfigFile* GetConfigFile(ConfigKind kind) {
     const int index = static_cast<int>(kind);
     if (index < 0 || index > 2)
         return nullptr;
-    if (!g_configFiles[index])
-        g_configFiles[index] = new ConfigFile(kind);
-    return g_configFiles[index];
+    std::optional<ConfigFile>& file = optionFiles()[static_cast<size_t>(index)];
+    if (!file)
+        file.emplace(kind);
+    return &*file;
 }
 
 ConfigFile* GetSceneConfig(bool reload) {
-    if (g_sceneConfig && reload) {
-        delete g_sceneConfig;
-        g_sceneConfig = nullptr;
-    }
-    if (!g_sceneConfig)
-        g_sceneConfig = new ConfigFile(ConfigKind::Scene);
-    return g_sceneConfig;
+    std::optional<ConfigFile>& config = sceneConfig();
+    if (reload)
+        config.reset();
+    if (!config)
+        config.emplace(ConfigKind::Scene);
+    return &*config;
 }
 
 int ReadImageSizeSetting() {
@@ -247,3 +259,5 @@ ConfigOptions ConfigOptionsFromExport(const QExportOptions& o) {
     options.num_of_layers = o.groupTiers;
     return options;
 }
+
+} // namespace maxlinker

@@ -9,6 +9,8 @@
 
 struct QExportOptions;
 
+namespace maxlinker {
+
 enum class ConfigKind : int {
     VxpExport = 0, // "MaxToVxp.toml"
     SkpExport = 1, // "MaxToSkp.toml"
@@ -83,7 +85,8 @@ private:
 // every '\' turned into '/'.
 std::wstring SceneConfigPath(const std::wstring& scenePath, const std::wstring& sceneName);
 
-// The process-wide object of kind 0, 1 or 2, created on first use and never freed.
+// The process-wide object of kind 0, 1 or 2, created on first use and kept until the library is unloaded; null
+// for any other kind.
 ConfigFile* GetConfigFile(ConfigKind kind);
 // The per-scene object: built on the first call; rebuilt for the scene now open when `reload` is true.
 ConfigFile* GetSceneConfig(bool reload);
@@ -92,3 +95,5 @@ ConfigFile* GetSceneConfig(bool reload);
 int ReadImageSizeSetting();
 // The option record of an export dialog's choices.
 ConfigOptions ConfigOptionsFromExport(const QExportOptions& options);
+
+} // namespace maxlinker

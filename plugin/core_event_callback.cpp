@@ -1,22 +1,20 @@
 #include "core_event_callback.h"
 
 #include "core_message_box.h"
+#include "host_support.h"
 #include "loading_window_launcher.h"
-#include "sidekit_analytics.h"
+#include "string_table.h"
 #include "sync_state.h"
 #include "tandem_control.h"
 
-#include "core_interface.h"
 #include "windows_api.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -24,16 +22,9 @@
 #include <thread>
 #include <unordered_map>
 
+namespace maxlinker {
+
 namespace {
-
-bool onMainThread() {
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-void logFailure(const char* where, const char* what) {
-    std::fprintf(stderr, "maxLinker: %s: %s\n", where, what);
-}
 
 // Runs main-thread work: directly on the main thread, else posted to it without waiting (the main thread may be
 // waiting for the core inside the host export). Exceptions stop here and are shown in the core's box.
@@ -41,25 +32,21 @@ void logFailure(const char* where, const char* what) {
 // Posted toolbar steps arrive after the command that caused them has returned, possibly after Tandem was stopped
 // meanwhile: a `tandemOnly` step is dropped then, so a stale lock never leaves the stopped toolbar disabled.
 void onMainThreadDo(std::function<void()> work, bool tandemOnly = false) {
-    const bool posted = !onMainThread();
+    const bool posted = !OnHostMainThread();
     auto guarded = [work = std::move(work), tandemOnly, posted] {
-        try {
+        GuardHostBoundary(L"OnCoreEvent", FailureReport::Box, [&] {
             if (posted && tandemOnly && !SyncState::Instance()->tandemActive)
                 return;
             work();
-        } catch (const std::exception& error) {
-            ShowExceptionMessage(L"OnCoreEvent", error.what());
-        } catch (...) {
-            ShowExceptionMessage(L"OnCoreEvent", "unknown exception");
-        }
+        });
     };
-    if (onMainThread()) {
+    if (OnHostMainThread()) {
         guarded();
         return;
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        logFailure("OnCoreEvent", "no application to run the event's work on");
+        LogFailure(L"OnCoreEvent", "no application to run the event's work on");
         return;
     }
     QMetaObject::invokeMethod(app, guarded, Qt::QueuedConnection);
@@ -72,22 +59,15 @@ void setEnabledAndChecked(TandemAction row, bool enabled, bool checked) {
     });
 }
 
+// The core's failure words and the box each one shows.
 struct FailureWord {
     const char* word;
-    const wchar_t* english;
-    const wchar_t* chinese;
+    TextId text;
 };
 
 const FailureWord kFailureWords[] = {
-    {"USER_CANCEL", L"User cancel     \n", L"用户取消     \n"},
-    {"Connect_error", L"Cannot connect to Vexo render, please retry     \n", L"无法链接到Vexo渲染器，请重试     \n"},
-    {"RENDERING", L"Please retry after exit rendering mode or finish the rendering within Vexo Render     \n",
-     L"正在渲染中，请在渲染结束后重试     \n"},
-    {"NOT_OPEN", L"Please create or open a project with Vexo Render     \n",
-     L"请在Vexo渲染器中新建或打开一个项目     \n"},
-    {"MODEL_INVALID", L"The model association with the Vexo Render has been broken     \n",
-     L"模型与Vexo渲染器的关联已经断开     \n"},
-    {"WAIT", L"Operation timeout, please retry     \n", L"操作超时，请重试     \n"},
+    {"USER_CANCEL", TextId::UserCancel}, {"Connect_error", TextId::ConnectError}, {"RENDERING", TextId::Rendering},
+    {"NOT_OPEN", TextId::NotOpen},       {"MODEL_INVALID", TextId::ModelInvalid}, {"WAIT", TextId::OperationTimeout},
 };
 
 // Joins the worker however the scope is left: a joinable thread must never be destroyed.
@@ -153,7 +133,6 @@ void handleEvent(const std::string& key, const std::string& value) {
     if (value == "LIVE_OFF") {
         onMainThreadDo([] { ForEachTandemAction(TandemAction::Tandem, [](QAction* a) { a->setChecked(false); }); },
                        true);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_start", {{"tandem_pause", ""}});
         return;
     }
@@ -163,29 +142,26 @@ void handleEvent(const std::string& key, const std::string& value) {
         // A failure stops a running Tandem; it never starts one.
         onMainThreadDo([] { StopTandemIfActive(); });
         ControlLoadingWindow(1);
-        const wchar_t* text = MaxSDK::Util::GetLanguageID() == 2052 ? failure.chinese : failure.english;
-        onMainThreadDo([text] { ShowCoreMessageBox(text, L"VXR Core", MB_OK); });
+        const wchar_t* text = Text(failure.text);
+        onMainThreadDo([text] { ShowCoreMessageBox(text, Text(TextId::CoreCaption), MB_OK); });
         break;
     }
     if (value == "NOT_SAVED")
         onMainThreadDo([] { ForEachTandemAction(TandemAction::Connect, [](QAction* a) { a->setChecked(false); }); },
                        true);
     if (key == "SendScene") {
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_send_scenes", {{"amount", value}});
     }
     if (key == "CameraAnimations") {
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_send_camera_track", {{"amount", value}});
     }
     if (key == "GA") {
         std::string event;
         std::unordered_map<std::string, std::string> params;
         if (parseAnalyticsEvent(value, event, params)) {
-            InitSidekitAnalytics();
             ReportEvent(event, params);
         } else {
-            logFailure("OnCoreEvent", ("a GA event that is no analytics event: " + value).c_str());
+            LogFailure(L"OnCoreEvent", "a GA event that is no analytics event: " + value);
         }
     }
 }
@@ -193,11 +169,7 @@ void handleEvent(const std::string& key, const std::string& value) {
 } // namespace
 
 void OnCoreEvent(std::string key, std::string value) {
-    try {
-        handleEvent(key, value);
-    } catch (const std::exception& error) {
-        logFailure("OnCoreEvent", error.what());
-    } catch (...) {
-        logFailure("OnCoreEvent", "unknown exception");
-    }
+    GuardHostBoundary(L"OnCoreEvent", FailureReport::Log, [&] { handleEvent(key, value); });
 }
+
+} // namespace maxlinker

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace maxlinker {
+
 // Registered with the core at every Tandem start. Any thread: toolbar, message box and Tandem work runs on the main
 // thread (directly there, else posted to it without waiting). Never throws.
 void OnCoreEvent(std::string key, std::string value);
+
+} // namespace maxlinker

@@ -1,8 +1,6 @@
 #include "dialog_support.h"
 
-#include "text_utilities.h"
-
-#include "core_interface.h"
+#include "host_support.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,14 +11,20 @@
 
 #include <string>
 
+namespace maxlinker {
+
 void InstallChineseTranslator() {
     static QTranslator* translator = new QTranslator;
-    if (MaxSDK::Util::GetLanguageID() == 2052) {
-        const MCHAR* root = GetCOREInterface14()->GetDir(APP_MAXROOT_DIR);
-        const std::wstring file = std::wstring(root ? root : L"") + L"\\qt\\translations\\vxr_qt_zh_CN.qm";
-        translator->load(QString::fromStdString(NativePath(file)));
-    }
+    if (HostIsChinese())
+        translator->load(QString::fromStdString(NativeTranslationPath()));
     QCoreApplication::installTranslator(translator);
+}
+
+void CloseAndDeleteDialog(QWidget* dialog) {
+    if (!dialog)
+        return;
+    dialog->close();
+    delete dialog;
 }
 
 void SetLabelImage(QLabel* label, const QString& path) {
@@ -41,3 +45,5 @@ void LoadHalfSizePng(const QString& path, QByteArray& out) {
     half.save(&buffer, "PNG", 100);
     out = bytes;
 }
+
+} // namespace maxlinker

@@ -1,13 +1,12 @@
 #include "export_dialog_glue.h"
 
 #include "config_file.h"
-#include "core_message_box.h"
 #include "dialog_support.h"
 #include "export_session.h"
+#include "host_support.h"
 #include "qt_slot_pool.h"
-#include "sidekit_analytics.h"
+#include "string_table.h"
 #include "sync_state.h"
-#include "text_utilities.h"
 
 #include "core_interface.h"
 #include "group_export_msg.h"
@@ -16,32 +15,26 @@
 #include "ui_skp_exp_dialog.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QTranslator>
 
 #include <algorithm>
 #include <exception>
 #include <string>
 
+namespace maxlinker {
+
 namespace {
 
 constexpr Qt::WindowFlags kToolFlags =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
 
-SkpExpDialog* g_exportDialog = nullptr;
-GroupExportMsg* g_groupExportMsg = nullptr;
+QPointer<SkpExpDialog> g_exportDialog;
+QPointer<GroupExportMsg> g_groupExportMsg;
 
-std::wstring hostDir(int which) {
-    const MCHAR* dir = GetCOREInterface14()->GetDir(which);
-    return dir ? dir : L"";
-}
-
-std::u16string toU16(const std::wstring& text) {
-    return vexo::platform::wideToUtf16(text);
-}
-
-// A picture path of the host's icon folder, as the dialog library takes it.
-std::u16string iconPath(const std::wstring& relative) {
-    return toU16(Utf8ToWide(NativePath(hostDir(APP_UI_DIR) + relative).c_str()));
+// A picture of the plug-in's folder, as the dialog library takes it.
+std::u16string picturePath(const std::wstring& file, AssetTheme theme = AssetTheme::Light) {
+    return vexo::platform::utf8ToUtf16(NativeAssetPath(file, theme));
 }
 
 // A preset index that the combo box holds; anything else becomes the nearest index it has.
@@ -99,7 +92,6 @@ void runExport(const QExportOptions& o, bool vxp) {
     }
 
     const bool began = BeginExportSession(&request);
-    InitSidekitAnalytics();
     if (vxp) {
         ReportEvent("P_3dmaxtandem_export_vxp", {{"selected_only", flag(o.selectedOnly)},
                                                  {"keep_group", flag(o.keepGroup)},
@@ -112,31 +104,13 @@ void runExport(const QExportOptions& o, bool vxp) {
                                                  {"merge_coplanar_faces", flag(o.mergeCoplanar)},
                                                  {"including_hidden_objects", flag(o.includeHidden)}});
     }
-    // A session this call began and the host never performed must not outlive the request on this stack, also
-    // when the host export throws.
-    struct SessionEnd {
-        bool began;
-        ExportRequest* request;
-        ~SessionEnd() {
-            ExportSession& session = GetExportSession();
-            if (began && session.begun && session.request == request) {
-                session.begun = false;
-                session.request = nullptr;
-            }
-        }
-    } end{began, &request};
+    const UnconsumedSessionEnd end(began, &request);
     RunHostExport(kDialogPlaceholderFile);
 }
 
 // The slots run inside the dialog's signal: an error is shown, never passed on into the dialog library.
 void runExportSlot(const QExportOptions& o, bool vxp) {
-    try {
-        runExport(o, vxp);
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(vxp ? L"OnExportVxp" : L"OnExportSkp", error.what());
-    } catch (...) {
-        ShowExceptionMessage(vxp ? L"OnExportVxp" : L"OnExportSkp", "unknown exception");
-    }
+    GuardHostBoundary(vxp ? L"OnExportVxp" : L"OnExportSkp", FailureReport::Box, [&] { runExport(o, vxp); });
 }
 
 } // namespace
@@ -151,24 +125,20 @@ GroupExportMsg* CurrentGroupExportMsg() {
 
 void ShowVxpExportDialog() {
     QWidget* dialog = ShowExportDialog(DiologVxp);
-    dialog->setWindowTitle(QStringLiteral("Vexo Sync(Export .VXP)"));
+    dialog->setWindowTitle(QtText(TextId::ExportVxpTitle));
     dialog->show();
 }
 
 void ShowSkpExportDialog() {
     QWidget* dialog = ShowExportDialog(DiologSkp);
-    dialog->setWindowTitle(QStringLiteral("Vexo Sync(Export .SKP)"));
+    dialog->setWindowTitle(QtText(TextId::ExportSkpTitle));
 }
 
 QWidget* ShowExportDialog(DiologType type) {
     InstallChineseTranslator();
-    const std::u16string expanded = iconPath(L"Icons\\Icons\\Light\\vexoassets\\arrow_up.png");
-    const std::u16string collapsed = iconPath(L"Icons\\Icons\\Light\\vexoassets\\arrow_down.png");
-    if (g_exportDialog) {
-        g_exportDialog->close();
-        delete g_exportDialog;
-        g_exportDialog = nullptr;
-    }
+    const std::u16string expanded = picturePath(L"arrow_up.png");
+    const std::u16string collapsed = picturePath(L"arrow_down.png");
+    CloseAndDeleteDialog(g_exportDialog);
     auto* dialog = new SkpExpDialog(type, expanded, collapsed, nullptr);
     g_exportDialog = dialog;
 
@@ -220,33 +190,28 @@ void OnExportSkp(const QExportOptions& options) {
 }
 
 void ShowGroupExportMsg() {
-    const bool chinese = MaxSDK::Util::GetLanguageID() == 2052;
+    const bool chinese = HostIsChinese();
     // Translates only a window created during this call.
     QTranslator translator;
     if (chinese)
-        translator.load(
-            QString::fromStdString(NativePath(hostDir(APP_MAXROOT_DIR) + L"\\qt\\translations\\vxr_qt_zh_CN.qm")));
+        translator.load(QString::fromStdString(NativeTranslationPath()));
     QCoreApplication::installTranslator(&translator);
-    const std::u16string picture = iconPath(std::wstring(L"Icons\\Icons\\Dark\\vexoassets\\") +
-                                            (chinese ? L"label_Group_Msg_one_cn.png" : L"label_Group_Msg_one_en.png"));
+    const std::u16string picture =
+        picturePath(chinese ? L"label_Group_Msg_one_cn.png" : L"label_Group_Msg_one_en.png", AssetTheme::Dark);
     if (!g_groupExportMsg)
         g_groupExportMsg = new GroupExportMsg(picture, nullptr);
     g_groupExportMsg->setWindowFlags(kToolFlags);
-    g_groupExportMsg->setWindowTitle(chinese ? QString::fromUtf8("Vexo同步插件-保留组结构-新人指导")
-                                             : QStringLiteral("Vexo Sync - Preserve Group Structure - Introduction "
-                                                              "for Beginners"));
+    g_groupExportMsg->setWindowTitle(QtText(TextId::GroupExportHelpTitle));
     g_groupExportMsg->show();
 }
 
 void OnGroupExportButtonPressed() {
-    try {
-        ShowGroupExportMsg();
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"OnGroupExportButtonPressed", error.what());
-    }
+    GuardHostBoundary(L"OnGroupExportButtonPressed", FailureReport::Box, [] { ShowGroupExportMsg(); });
 }
 
 void OnExportOptionButtonClicked() {
     if (g_exportDialog)
         g_exportDialog->ui->radioBtn_single->setChecked(true);
 }
+
+} // namespace maxlinker

@@ -8,6 +8,8 @@ class QWidget;
 class SkpExpDialog;
 class GroupExportMsg;
 
+namespace maxlinker {
+
 // Bodies of the two export commands.
 void ShowVxpExportDialog();
 void ShowSkpExportDialog();
@@ -29,3 +31,5 @@ void OnExportOptionButtonClicked();
 // The dialog shown last and the help window (null before first use).
 SkpExpDialog* CurrentExportDialog();
 GroupExportMsg* CurrentGroupExportMsg();
+
+} // namespace maxlinker

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace maxlinker {
+
 ExportSession& GetExportSession() {
     static ExportSession session;
     return session;
@@ -26,30 +28,20 @@ int RunHostExport(const wchar_t* placeholderFile) {
     return ip ? ip->ExportToFile(placeholderFile, FALSE, 0, nullptr) : 0;
 }
 
-namespace {
+void EndExportSession() {
+    ExportSession& session = GetExportSession();
+    session.request = nullptr;
+    session.begun = false;
+}
 
-// Ends a session that its command began but the host export did not consume, also when the export throws.
-class UnconsumedSessionEnd {
-public:
-    explicit UnconsumedSessionEnd(bool began) : began_(began) {}
-    ~UnconsumedSessionEnd() {
-        ExportSession& session = GetExportSession();
-        if (began_ && session.begun) {
-            session.request = nullptr;
-            session.begun = false;
-        }
-    }
-    UnconsumedSessionEnd(const UnconsumedSessionEnd&) = delete;
-    UnconsumedSessionEnd& operator=(const UnconsumedSessionEnd&) = delete;
-
-private:
-    bool began_;
-};
-
-} // namespace
+UnconsumedSessionEnd::~UnconsumedSessionEnd() {
+    const ExportSession& session = GetExportSession();
+    if (began_ && session.begun && session.request == request_)
+        EndExportSession();
+}
 
 int RunExportCommand(ExportRequest* request, const wchar_t* placeholderFile) {
-    const UnconsumedSessionEnd end(BeginExportSession(request));
+    const UnconsumedSessionEnd end(BeginExportSession(request), request);
     return RunHostExport(placeholderFile);
 }
 
@@ -70,8 +62,10 @@ void FillSyncRequest(ExportRequest& request, const char* commandName, char* path
     request.lightStructureSync = state->syncLightStructure;
 }
 
+} // namespace maxlinker
+
 int BeginExport(ExportRequest* request) {
-    ExportSession& session = GetExportSession();
+    maxlinker::ExportSession& session = maxlinker::GetExportSession();
     if (session.begun)
         return 1;
     session.request = request;

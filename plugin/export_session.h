@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+namespace maxlinker {
+
 // The request record is shared with the converter core: its layout must not move.
 static_assert(offsetof(ExportRequest, originToCenter) == 0);
 static_assert(offsetof(ExportRequest, includeHidden) == 1);
@@ -44,6 +46,24 @@ ExportSession& GetExportSession();
 
 // Begins the request with the core unless a session is begun already; true when this call began it.
 bool BeginExportSession(ExportRequest* request);
+// Returns the session to idle, whatever state it is in.
+void EndExportSession();
+
+// Held by a command over its host export: when it goes out of scope, also by an exception, it ends the session that
+// the command began with `request` if the host never reached DoExport, so that no session outlives the request on
+// the command's stack.
+class UnconsumedSessionEnd {
+public:
+    UnconsumedSessionEnd(bool began, const ExportRequest* request) : began_(began), request_(request) {}
+    ~UnconsumedSessionEnd();
+    UnconsumedSessionEnd(const UnconsumedSessionEnd&) = delete;
+    UnconsumedSessionEnd& operator=(const UnconsumedSessionEnd&) = delete;
+
+private:
+    bool began_;
+    const ExportRequest* request_;
+};
+
 // Asks the host to export the placeholder file; the host's result.
 int RunHostExport(const wchar_t* placeholderFile);
 // A whole command: begin, host export, and, when this command began the session and the host never reached
@@ -54,6 +74,8 @@ int RunExportCommand(ExportRequest* request, const wchar_t* placeholderFile);
 // `pathBuffer` (kSyncPathBufferSize bytes, owned by the caller) is zeroed and becomes the empty output path. The
 // image size is clamped to 0..3 (anything else gives 1), as the export requests have it.
 void FillSyncRequest(ExportRequest& request, const char* commandName, char* pathBuffer);
+
+} // namespace maxlinker
 
 // Begins a session for an outside caller: 1 when one is begun already, else the core's answer.
 extern "C" MAXLINKER_EXPORT int BeginExport(ExportRequest* request);

@@ -10,6 +10,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+namespace maxlinker {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -148,3 +150,5 @@ bool IsNumericHost(const std::string& host) {
     unsigned char address[sizeof(in6_addr)];
     return inet_pton(AF_INET, bare.c_str(), address) == 1 || inet_pton(AF_INET6, bare.c_str(), address) == 1;
 }
+
+} // namespace maxlinker

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace maxlinker {
+
 class HostLookup {
 public:
     enum class Outcome { Found, Failed, TimedOut, Aborted };
@@ -33,3 +35,5 @@ private:
 
 // Whether `host` is an IPv4 or IPv6 address in numeric form, which needs no lookup.
 bool IsNumericHost(const std::string& host);
+
+} // namespace maxlinker

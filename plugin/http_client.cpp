@@ -10,6 +10,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+namespace maxlinker {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -173,3 +175,5 @@ void BlockBrokenPipeSignal() {
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
+
+} // namespace maxlinker

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace maxlinker {
+
 // What a POST brought back: the transfer's result (0 = an answer came), the HTTP status and the body.
 struct HttpResponse {
     int transferError = 0;
@@ -52,3 +54,5 @@ private:
 // Blocks SIGPIPE on the calling thread: a peer that closes a TLS connection early then fails the one request
 // instead of ending the host. For the plug-in's own threads that send requests.
 void BlockBrokenPipeSignal();
+
+} // namespace maxlinker

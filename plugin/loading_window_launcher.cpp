@@ -1,13 +1,8 @@
 #include "loading_window_launcher.h"
 
-#include "text_utilities.h"
-
-#include "core_interface.h"
+#include "host_support.h"
 
 #include <Poco/Process.h>
-
-#include <QCoreApplication>
-#include <QThread>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -18,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+namespace maxlinker {
 
 namespace {
 
@@ -81,11 +78,6 @@ std::unique_ptr<Poco::ProcessHandle>& heldHandle() {
     return handle;
 }
 
-bool onMainThread() {
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 // Whether the held process still runs. The handle reaps it when it has ended, so an ended window never counts as
 // running and its pid cannot be reused while the handle is held.
 bool stillRuns(Poco::ProcessHandle& handle) {
@@ -99,7 +91,7 @@ bool stillRuns(Poco::ProcessHandle& handle) {
 void startLoadingWindow() {
     if (heldHandle())
         return;
-    if (onMainThread())
+    if (OnHostMainThread())
         preparedCommand() = BuildLoadingWindowCommand();
     if (!preparedCommand()) {
         std::fprintf(stderr, "maxLinker: the loading window was not prepared on the main thread\n");
@@ -139,14 +131,10 @@ void stopLoadingWindow() {
 } // namespace
 
 LoadingWindowCommand BuildLoadingWindowCommand() {
-    const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
-    const std::wstring folder = dir ? dir : L"";
     LoadingWindowCommand command;
-    command.program = NativePath(folder + L"Icons\\Icons\\Light\\vexoassets\\loading\\WaitPane");
-    command.arguments = {NativePath(folder + L"Icons\\Icons\\Light\\vexoassets\\ic_load.gif"),
-                         MaxSDK::Util::GetLanguageID() == 2052 ? "CN" : "USA",
-                         NativePath(folder + L"Icons\\Icons\\Light\\vexoassets\\loading\\translate.ts"),
-                         std::to_string(::getpid())};
+    command.program = NativeAssetPath(L"loading\\WaitPane");
+    command.arguments = {NativeAssetPath(L"ic_load.gif"), HostIsChinese() ? "CN" : "USA",
+                         NativeAssetPath(L"loading\\translate.ts"), std::to_string(::getpid())};
     return command;
 }
 
@@ -177,3 +165,5 @@ long LoadingWindowProcessId() {
     std::lock_guard<std::mutex> lock(g_launcherMutex);
     return heldHandle() ? static_cast<long>(heldHandle()->id()) : 0;
 }
+
+} // namespace maxlinker

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace maxlinker {
+
 // The program and its four arguments, as the launcher starts it.
 struct LoadingWindowCommand {
     std::string program;
@@ -28,3 +30,5 @@ int WaitPaneWorker();
 
 // The process id of the held loading window, or 0 when none is held.
 long LoadingWindowProcessId();
+
+} // namespace maxlinker

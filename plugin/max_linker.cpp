@@ -2,9 +2,8 @@
 
 #include "command_handlers.h"
 #include "config_file.h"
-#include "core_message_box.h"
+#include "host_support.h"
 #include "qt_slot_pool.h"
-#include "sidekit_analytics.h"
 #include "text_utilities.h"
 #include "update_check.h"
 #include "vexo_action_table.h"
@@ -17,7 +16,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
+
+namespace maxlinker {
 
 namespace {
 
@@ -44,8 +44,7 @@ void copyTruncated(const std::string& text, char* buffer, size_t size) {
 }
 
 void createApplication() {
-    const MCHAR* rootDir = GetCOREInterface14()->GetDir(APP_MAXROOT_DIR);
-    copyTruncated(WideToUtf8(rootDir ? rootDir : L""), g_applicationArgument, sizeof g_applicationArgument);
+    copyTruncated(WideToUtf8(HostDirectory(APP_MAXROOT_DIR)), g_applicationArgument, sizeof g_applicationArgument);
     g_application = new QApplication(g_applicationArgc, g_applicationArgv);
 }
 
@@ -63,7 +62,6 @@ maxLinker::maxLinker() : GUP(), ActionCallback() {
     ip = GetCOREInterface();
     menuManager = ip->GetMenuManager();
     const std::string hostVersion = HostVersionText();
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_launch", {{"p_version", kPluginVersion}, {"c_version", hostVersion}});
     // Marks the plug-in as running for other programs; the handle is kept until the process ends.
     CreateMutexW(nullptr, FALSE, kMutexName);
@@ -72,7 +70,7 @@ maxLinker::maxLinker() : GUP(), ActionCallback() {
 maxLinker::~maxLinker() = default;
 
 DWORD maxLinker::Start() {
-    try {
+    GuardHostBoundary(L"Start", FailureReport::Box, [this] {
         RegisterNotification(OnMenuNotification, this, kMenuNotificationA);
         RegisterNotification(OnMenuRemoveNotification, this, kMenuRemoveNotification);
         RegisterNotification(OnMenuNotification, this, kMenuNotificationB);
@@ -83,27 +81,19 @@ DWORD maxLinker::Start() {
                          &QtSlotPool::OnUpdateInfo);
         GetConfigFile(ConfigKind::Settings);
         CreateMutexW(nullptr, FALSE, kMutexName);
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"Start", error.what());
-    } catch (...) {
-        ShowExceptionMessage(L"Start", "unknown exception");
-    }
+    });
     return GUPRESULT_KEEP;
 }
 
 void maxLinker::Stop() {
-    try {
+    GuardHostBoundary(L"Stop", FailureReport::Box, [this] {
         UnRegisterNotification(OnMenuNotification, this, kMenuNotificationA);
         UnRegisterNotification(OnMenuRemoveNotification, this, kMenuRemoveNotification);
         UnRegisterNotification(OnMenuNotification, this, kMenuNotificationB);
         RemoveVexoMenu();
         if (!g_application && !QCoreApplication::instance())
             createApplication();
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"Stop", error.what());
-    } catch (...) {
-        ShowExceptionMessage(L"Stop", "unknown exception");
-    }
+    });
 }
 
 void maxLinker::DeleteThis() {
@@ -112,7 +102,7 @@ void maxLinker::DeleteThis() {
 
 BOOL maxLinker::ExecuteAction(int id) {
     if (id == kQuickOptimizerActionId) {
-        ShowQuickOptimizer(ip);
+        GuardHostBoundary(L"ShowQuickOptimizer", FailureReport::Box, [this] { ShowQuickOptimizer(ip); });
         return TRUE;
     }
     if (void (*handler)() = ActionHandler(id)) {
@@ -123,23 +113,17 @@ BOOL maxLinker::ExecuteAction(int id) {
 }
 
 void OnMenuNotification(void* param, NotifyInfo*) {
-    try {
+    GuardHostBoundary(L"OnMenuNotification", FailureReport::Box, [param] {
         if (param)
             static_cast<maxLinker*>(param)->InstallMenuAndToolbar();
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"OnMenuNotification", error.what());
-    } catch (...) {
-        ShowExceptionMessage(L"OnMenuNotification", "unknown exception");
-    }
+    });
 }
 
 void OnMenuRemoveNotification(void* param, NotifyInfo*) {
-    try {
+    GuardHostBoundary(L"OnMenuRemoveNotification", FailureReport::Box, [param] {
         if (param)
             static_cast<maxLinker*>(param)->RemoveVexoMenu();
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"OnMenuRemoveNotification", error.what());
-    } catch (...) {
-        ShowExceptionMessage(L"OnMenuRemoveNotification", "unknown exception");
-    }
+    });
 }
+
+} // namespace maxlinker

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace maxlinker {
+
 class maxLinker : public GUP, public ActionCallback {
 public:
     // Reports the launch and creates the named mutex "Vexo Sync for 3ds Max".
@@ -24,7 +26,8 @@ public:
     void Stop() override;
     void DeleteThis() override;
 
-    // Runs the command of an action id: TRUE for the ids of the table and 12, FALSE for any other.
+    // Runs the command of an action id: TRUE for the ids of the table and 12, FALSE for any other. An exception of
+    // the Quick ProOptimizer panel (22) ends in the error box, as the other commands' do.
     BOOL ExecuteAction(int id) override;
 
     // Builds the "Vexo" menu on the main menu bar unless a menu of that title exists, and the toolbar once per
@@ -46,3 +49,5 @@ constexpr const char kPluginVersion[] = "1.0.1.0070";
 // The handlers of the menu notifications; the parameter is the plug-in object.
 void OnMenuNotification(void* param, NotifyInfo* info);
 void OnMenuRemoveNotification(void* param, NotifyInfo* info);
+
+} // namespace maxlinker

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+namespace maxlinker {
 namespace {
 
 constexpr DWORD kDllProcessAttach = 1;
@@ -40,8 +41,10 @@ HINSTANCE PluginModuleHandle() {
     return g_moduleHandle;
 }
 
+} // namespace maxlinker
+
 const MCHAR* LibDescription() {
-    return L"A Vexo Sync for 3ds max";
+    return maxlinker::EnglishText(maxlinker::TextId::LibraryDescription);
 }
 
 int LibNumberClasses() {
@@ -51,9 +54,9 @@ int LibNumberClasses() {
 ClassDesc* LibClassDesc(int i) {
     switch (i) {
     case 0:
-        return maxLinkerClassDesc::Instance();
+        return maxlinker::maxLinkerClassDesc::Instance();
     case 1:
-        return VexoExportClassDesc::Instance();
+        return maxlinker::VexoExportClassDesc::Instance();
     default:
         return nullptr;
     }

@@ -7,8 +7,12 @@
 #include "class_desc.h"
 #include "max_types.h"
 
+namespace maxlinker {
+
 // The library's own handle (its load address), set when the library is loaded.
 HINSTANCE PluginModuleHandle();
+
+} // namespace maxlinker
 
 extern "C" {
 

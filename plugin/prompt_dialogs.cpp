@@ -1,8 +1,8 @@
 #include "prompt_dialogs.h"
 
 #include "config_file.h"
-#include "core_message_box.h"
 #include "dialog_support.h"
+#include "host_support.h"
 #include "qt_slot_pool.h"
 
 #include "beta_tips.h"
@@ -12,15 +12,13 @@
 #include "ui_compatibility_dialog.h"
 #include "ui_coordinate_tips_dialog.h"
 
-#include "core_interface.h"
-
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
+
+namespace maxlinker {
 
 namespace {
 
@@ -29,15 +27,15 @@ const Qt::WindowFlags kPromptFlags = Qt::WindowFlags(0x02041003);
 // The same with the close button.
 const Qt::WindowFlags kToolFlags = Qt::WindowFlags(0x0A041003);
 
-CompatibilityDialog* g_compatibilityDialog = nullptr;
+QPointer<CompatibilityDialog> g_compatibilityDialog;
 
 // Owns a Qt object for the session. At unload it is deleted only while the application still exists: a widget
 // destroyed after the application crashes.
 template <typename T> struct SessionObject {
-    T* object = nullptr;
+    QPointer<T> object;
     ~SessionObject() {
         if (QCoreApplication::instance())
-            delete object;
+            delete object.data();
     }
 };
 
@@ -58,24 +56,14 @@ std::vector<QPointer<betaTips>>& openBetaTips() {
 }
 
 QString picture(const wchar_t* name) {
-    const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
-    return QString::fromStdWString(std::wstring(dir ? dir : L"") + L"Icons\\Icons\\Light\\vexoassets\\" + name)
-        .replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-void reportSlotFailure(const char* slot, const char* what) {
-    std::fprintf(stderr, "maxLinker: %s: %s\n", slot, what);
+    return QString::fromStdString(NativeAssetPath(name));
 }
 
 } // namespace
 
 bool ShowCompatibilityDialog() {
     InstallChineseTranslator();
-    if (g_compatibilityDialog) {
-        g_compatibilityDialog->close();
-        delete g_compatibilityDialog;
-        g_compatibilityDialog = nullptr;
-    }
+    CloseAndDeleteDialog(g_compatibilityDialog);
     QtSlotPool* pool = EnsureQtSlotPool();
     g_compatibilityDialog = new CompatibilityDialog;
     g_compatibilityDialog->ui->rb_unsync->setChecked(true);
@@ -88,7 +76,7 @@ bool ShowCompatibilityDialog() {
 }
 
 void OnSolutionOption(bool, bool noShowAgain, bool sync) {
-    try {
+    GuardHostBoundary(L"OnSolutionOption", FailureReport::Log, [&] {
         ConfigFile* sceneConfig = GetSceneConfig(false);
         SceneFlags flags;
         if (!sceneConfig->ReadSceneFlags(flags))
@@ -97,36 +85,28 @@ void OnSolutionOption(bool, bool noShowAgain, bool sync) {
         sceneConfig->WriteSceneFlags(flags);
         if (noShowAgain)
             GetConfigFile(ConfigKind::Settings)->WriteSolutionOptions(flags.coordinateXY, false);
-    } catch (const std::exception& error) {
-        reportSlotFailure("OnSolutionOption", error.what());
-    } catch (...) {
-        reportSlotFailure("OnSolutionOption", "unknown exception");
-    }
+    });
 }
 
 bool ShowCoordinateTipsDialog() {
     InstallChineseTranslator();
-    coordinateTipsDialog*& dialog = coordinateTips().object;
+    QPointer<coordinateTipsDialog>& dialog = coordinateTips().object;
     if (!dialog) {
         dialog = new coordinateTipsDialog;
         QObject::connect(dialog, &coordinateTipsDialog::sendOption, EnsureQtSlotPool(), &OnCoordinateTipsOption);
     }
     SetLabelImage(dialog->ui->label_tip, picture(L"tips.png"));
-    SetLabelImage(dialog->ui->label, picture(MaxSDK::Util::GetLanguageID() == 2052 ? L"coor_cn.png" : L"coor_en.png"));
+    SetLabelImage(dialog->ui->label, picture(HostIsChinese() ? L"coor_cn.png" : L"coor_en.png"));
     dialog->setWindowFlags(kToolFlags);
     dialog->ui->groupBox_3->setStyleSheet(QStringLiteral("QGroupBox{border:none}"));
     return dialog->exec() == QDialog::Accepted;
 }
 
 void OnCoordinateTipsOption(bool noShowAgain) {
-    try {
+    GuardHostBoundary(L"OnCoordinateTipsOption", FailureReport::Log, [noShowAgain] {
         if (noShowAgain)
             GetConfigFile(ConfigKind::Settings)->WriteSolutionV4(false);
-    } catch (const std::exception& error) {
-        reportSlotFailure("OnCoordinateTipsOption", error.what());
-    } catch (...) {
-        reportSlotFailure("OnCoordinateTipsOption", "unknown exception");
-    }
+    });
 }
 
 bool ShowBetaTips() {
@@ -136,7 +116,7 @@ bool ShowBetaTips() {
     SetLabelImage(popup->ui->label_tip, picture(L"tips.png"));
     popup->setWindowFlags(kToolFlags);
     popup->ui->groupBox_2->setStyleSheet(QStringLiteral("QGroupBox{border:none}"));
-    QTimer*& timer = betaTimer().object;
+    QPointer<QTimer>& timer = betaTimer().object;
     if (!timer) {
         // One connection for the session: every showing only adds its popup to the list.
         timer = new QTimer;
@@ -150,15 +130,13 @@ bool ShowBetaTips() {
 }
 
 void OnBetaTipsTimeout() {
-    try {
+    GuardHostBoundary(L"OnBetaTipsTimeout", FailureReport::Log, [] {
         std::vector<QPointer<betaTips>> popups;
         popups.swap(openBetaTips());
         for (const QPointer<betaTips>& popup : popups)
             if (popup)
                 popup->close();
-    } catch (...) {
-        reportSlotFailure("OnBetaTipsTimeout", "unknown exception");
-    }
+    });
 }
 
 coordinateTipsDialog* CoordinateTipsDialogInstance() {
@@ -168,3 +146,5 @@ coordinateTipsDialog* CoordinateTipsDialogInstance() {
 QTimer* BetaTipsTimer() {
     return betaTimer().object;
 }
+
+} // namespace maxlinker

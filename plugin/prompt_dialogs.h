@@ -4,8 +4,11 @@
 
 #include <QPointer>
 
+class QTimer;
 class betaTips;
 class coordinateTipsDialog;
+
+namespace maxlinker {
 
 // The light-sync prompt, run modally; true when it ended Accepted.
 bool ShowCompatibilityDialog();
@@ -26,4 +29,6 @@ void OnBetaTipsTimeout();
 // The session's coordinate tips dialog, or null before the first showing.
 coordinateTipsDialog* CoordinateTipsDialogInstance();
 // The notice timer, or null before the first notice.
-class QTimer* BetaTipsTimer();
+QTimer* BetaTipsTimer();
+
+} // namespace maxlinker

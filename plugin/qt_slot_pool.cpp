@@ -1,5 +1,7 @@
 #include "qt_slot_pool.h"
 
+namespace maxlinker {
+
 namespace {
 
 QtSlotPool* g_qtSlotPool = nullptr;
@@ -13,3 +15,5 @@ QtSlotPool* EnsureQtSlotPool() {
         g_qtSlotPool = new QtSlotPool;
     return g_qtSlotPool;
 }
+
+} // namespace maxlinker

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+namespace maxlinker {
+
 class QtSlotPool : public QObject {
 public:
     // The update signal's slot; nothing is done with the notice here.
@@ -12,3 +14,5 @@ public:
 
 // The one pool, created (without a parent) by whichever user needs it first; never deleted.
 QtSlotPool* EnsureQtSlotPool();
+
+} // namespace maxlinker

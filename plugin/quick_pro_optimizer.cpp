@@ -1,7 +1,8 @@
 #include "quick_pro_optimizer.h"
 
+#include "host_support.h"
 #include "max_linker.h"
-#include "text_utilities.h"
+#include "string_table.h"
 
 #include "progress_bar.h"
 #include "quick_opt.h"
@@ -11,11 +12,12 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 
+namespace maxlinker {
+
 namespace {
 
 // Dialog, title, customised frame with a close button; not on top.
 constexpr Qt::WindowFlags kPanelFlags = Qt::WindowFlags(0x0A001003);
-constexpr int kChineseLanguageId = 2052;
 
 std::map<std::wstring, ParamID>& paramIds() {
     static std::map<std::wstring, ParamID>* ids = new std::map<std::wstring, ParamID>;
@@ -105,11 +107,8 @@ QuickOptController::QuickOptController(Interface* ip) : ip_(ip) {
 }
 
 void QuickOptController::Show() {
-    const bool chinese = MaxSDK::Util::GetLanguageID() == kChineseLanguageId;
-    const MCHAR* root = GetCOREInterface14()->GetDir(APP_MAXROOT_DIR);
-    const std::wstring file = std::wstring(root ? root : L"") + L"\\qt\\translations\\vxr_qt_zh_CN.qm";
-    if (chinese)
-        translator_.load(QString::fromStdString(NativePath(file)));
+    if (HostIsChinese())
+        translator_.load(QString::fromStdString(NativeTranslationPath()));
     QCoreApplication::installTranslator(&translator_);
 
     // The running operation's progress window is a child of the panel and is polled after every step: the panel
@@ -121,14 +120,13 @@ void QuickOptController::Show() {
         return;
     }
 
-    delete panel_;
+    delete panel_.data();
     panel_ = new QuickOpt(nullptr);
     panel_->setWindowFlags(kPanelFlags);
     // The host's main window owns the panel: it stays a window of its own above the host.
     panel_->setParent(ip_->GetQmaxMainWindow(), kPanelFlags);
     const QString version = QString::fromLatin1(kPluginVersion);
-    panel_->setWindowTitle(chinese ? QString::fromUtf8("快速专业优化 - ") + version
-                                   : QStringLiteral("Quick ProOptimizer - ") + version);
+    panel_->setWindowTitle(QtText(TextId::QuickProOptimizerTitle) + version);
 
     // A registration still held belongs to a panel that was replaced without being closed.
     NodeEventCallback* callback = EnsureNodeEventCallback();
@@ -147,6 +145,14 @@ void QuickOptController::Show() {
     UpdateStatistics();
     UpdatePanel();
     panel_->show();
+}
+
+QuickOpt* QuickOptController::panel() const {
+    return panel_.data();
+}
+
+ProgressBar* QuickOptController::progressWindow() const {
+    return progress_.data();
 }
 
 void QuickOptController::UpdatePanel() {
@@ -200,7 +206,7 @@ void QuickOptController::openProgressWindow() {
     progress_->ui->progressBar->setValue(0);
     progress_->setModal(true);
     progress_->setWindowFlags(kPanelFlags);
-    progress_->setWindowTitle(QStringLiteral("Quick ProOptimizer"));
+    progress_->setWindowTitle(QtText(TextId::QuickProOptimizerProgressTitle));
     progress_->show();
 }
 
@@ -212,13 +218,35 @@ bool QuickOptController::step(int i, int n) {
     return true;
 }
 
-void QuickOptController::finishOperation() {
-    UpdateStatistics();
-    UpdatePanel();
-    ip_->RedrawViews(ip_->GetTime(), REDRAW_NORMAL);
+void QuickOptController::endOperation() {
     processed_.clear();
-    delete progress_;
-    progress_ = nullptr;
+    delete progress_.data();
+}
+
+bool QuickOptController::visitSelection(const std::function<void(INode*, TimeValue)>& visit) {
+    try {
+        const TimeValue t = ip_->GetTime();
+        const int count = ip_->GetSelNodeCount();
+        bool completed = true;
+        for (int i = 0; i < count; ++i) {
+            if (!step(i, count)) {
+                completed = false;
+                break;
+            }
+            INode* node = ip_->GetSelNode(i);
+            if (node && countedMesh(node, t))
+                visit(node, t);
+        }
+        UpdateStatistics();
+        UpdatePanel();
+        ip_->RedrawViews(ip_->GetTime(), REDRAW_NORMAL);
+        endOperation();
+        return completed;
+    } catch (...) {
+        // A failed operation still ends: no progress window is left to keep the panel's buttons locked.
+        endOperation();
+        throw;
+    }
 }
 
 bool QuickOptController::ToggleModifiers() {
@@ -227,17 +255,7 @@ bool QuickOptController::ToggleModifiers() {
     // The mode is fixed for the run; node events during it only change the counters.
     const bool deleteMode = withModifier_ != 0;
     openProgressWindow();
-    const TimeValue t = ip_->GetTime();
-    const int count = ip_->GetSelNodeCount();
-    bool completed = true;
-    for (int i = 0; i < count; ++i) {
-        if (!step(i, count)) {
-            completed = false;
-            break;
-        }
-        INode* node = ip_->GetSelNode(i);
-        if (!node || !countedMesh(node, t))
-            continue;
+    return visitSelection([this, deleteMode](INode* node, TimeValue) {
         const int index = FindProOptimizerIndex(node);
         if (deleteMode) {
             if (index != -1)
@@ -248,9 +266,7 @@ bool QuickOptController::ToggleModifiers() {
             if (modifier)
                 GetCOREInterface7()->AddModifier(*node, *modifier, 0);
         }
-    }
-    finishOperation();
-    return completed;
+    });
 }
 
 bool QuickOptController::Calculate() {
@@ -259,47 +275,39 @@ bool QuickOptController::Calculate() {
     openProgressWindow();
     const int percent = panel_ ? panel_->ui->slider->value() : 100;
     const bool keepBoundaries = panel_ ? panel_->ui->checkBox->isChecked() : true;
-    const TimeValue t = ip_->GetTime();
-    const int count = ip_->GetSelNodeCount();
-    bool completed = true;
-    for (int i = 0; i < count; ++i) {
-        if (!step(i, count)) {
-            completed = false;
-            break;
-        }
-        INode* node = ip_->GetSelNode(i);
-        if (!node || !countedMesh(node, t))
-            continue;
+    return visitSelection([this, percent, keepBoundaries](INode* node, TimeValue t) {
         const int index = FindProOptimizerIndex(node);
         if (index == -1 || MarkProcessed(node))
-            continue;
+            return;
         Modifier* modifier = static_cast<IDerivedObject*>(node->GetObjectRef())->GetModifier(index);
         IParamBlock2* block = modifier ? modifier->GetParamBlock(0) : nullptr;
         if (!block)
-            continue;
+            return;
         setParam(block, L"Calculate", 0, t);
         setParam(block, L"Calculate", 1, t);
         setParam(block, L"VertexPercent", static_cast<float>(percent) / 100.0f, t);
         setParam(block, L"KeepUV", 1, t);
         setParam(block, L"LockUV", keepBoundaries ? 1 : 0, t);
         setParam(block, L"LockMat", 1, t);
-    }
-    finishOperation();
-    return completed;
+    });
 }
 
 void QuickOptController::OnQuickOptAddDelete() {
-    ToggleModifiers();
+    GuardHostBoundary(L"OnQuickOptAddDelete", FailureReport::Box, [this] { ToggleModifiers(); });
 }
 
 void QuickOptController::OnQuickOptApply() {
-    Calculate();
+    GuardHostBoundary(L"OnQuickOptApply", FailureReport::Box, [this] { Calculate(); });
 }
 
 void QuickOptController::OnQuickOptClosed() {
-    NodeEventCallback* callback = EnsureNodeEventCallback();
-    if (!callback->registered)
-        return;
-    GetISceneEventManager()->UnRegisterCallback(callback->key);
-    callback->registered = false;
+    GuardHostBoundary(L"OnQuickOptClosed", FailureReport::Box, [] {
+        NodeEventCallback* callback = EnsureNodeEventCallback();
+        if (!callback->registered)
+            return;
+        GetISceneEventManager()->UnRegisterCallback(callback->key);
+        callback->registered = false;
+    });
 }
+
+} // namespace maxlinker

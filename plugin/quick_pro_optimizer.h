@@ -4,15 +4,19 @@
 #include "core_interface.h"
 #include "scene_nodes.h"
 
+#include <QPointer>
 #include <QTranslator>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class ProgressBar;
 class QuickOpt;
+
+namespace maxlinker {
 
 // The ProOptimizer modifier's class.
 constexpr SClass_ID kProOptimizerSuperClassId = OSM_CLASS_ID;
@@ -58,12 +62,13 @@ public:
     // True when the node's evaluated object was handled already in this operation; otherwise notes it.
     bool MarkProcessed(INode* node);
 
+    // The panel's slots; an exception ends in the error box.
     void OnQuickOptAddDelete();
     void OnQuickOptApply();
     void OnQuickOptClosed();
 
-    QuickOpt* panel() const { return panel_; }
-    ProgressBar* progressWindow() const { return progress_; }
+    QuickOpt* panel() const;
+    ProgressBar* progressWindow() const;
     int withModifier() const { return withModifier_; }
     int candidates() const { return candidates_; }
     uint32_t faceTotal() const { return faceTotal_; }
@@ -77,13 +82,17 @@ private:
     // Whether to go on with step i of n: false once Cancel was pressed; otherwise advances the bar and lets the
     // host process its events.
     bool step(int i, int n);
-    void finishOperation();
+    // Runs `visit` on every counted node of the selection, one progress step each, until Cancel; then refreshes
+    // the counters, the panel and the views and ends the operation. False when cancelled.
+    bool visitSelection(const std::function<void(INode*, TimeValue)>& visit);
+    // Empties the processed-object list and deletes the progress window.
+    void endOperation();
     // The node's converted triangle mesh when the node is a counted object, else null.
     TriObject* countedMesh(INode* node, TimeValue t);
 
     Interface* ip_;
-    QuickOpt* panel_ = nullptr;
-    ProgressBar* progress_ = nullptr;
+    QPointer<QuickOpt> panel_;
+    QPointer<ProgressBar> progress_;
     QTranslator translator_;
     std::vector<Object*> processed_;
     int withModifier_ = 0;
@@ -95,3 +104,5 @@ private:
 // The one controller, created with the core interface on first use; null before that.
 QuickOptController* GetQuickOptController(Interface* ip);
 QuickOptController* ExistingQuickOptController();
+
+} // namespace maxlinker

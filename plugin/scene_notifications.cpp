@@ -1,11 +1,11 @@
 #include "scene_notifications.h"
 
-#include "command_handlers.h"
 #include "config_file.h"
-#include "core_message_box.h"
+#include "host_support.h"
 #include "sync_state.h"
+#include "tandem_control.h"
 
-#include <exception>
+namespace maxlinker {
 
 namespace {
 
@@ -29,25 +29,17 @@ void RegisterSceneNotifications() {
 }
 
 void StopSyncAndReloadSceneConfig(void*, NotifyInfo*) {
-    try {
+    GuardHostBoundary(L"StopSyncAndReloadSceneConfig", FailureReport::Box, [] {
         SyncState* state = SyncState::Instance();
         SyncState::LoadSettings(state);
         if (state->tandemActive)
             ToggleTandem();
         GetSceneConfig(true);
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"StopSyncAndReloadSceneConfig", error.what());
-    } catch (...) {
-        ShowExceptionMessage(L"StopSyncAndReloadSceneConfig", "unknown exception");
-    }
+    });
 }
 
 void ReloadSceneConfig(void*, NotifyInfo*) {
-    try {
-        GetSceneConfig(true);
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"ReloadSceneConfig", error.what());
-    } catch (...) {
-        ShowExceptionMessage(L"ReloadSceneConfig", "unknown exception");
-    }
+    GuardHostBoundary(L"ReloadSceneConfig", FailureReport::Box, [] { GetSceneConfig(true); });
 }
+
+} // namespace maxlinker

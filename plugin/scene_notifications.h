@@ -4,6 +4,8 @@
 
 #include "notifications.h"
 
+namespace maxlinker {
+
 constexpr int kStopSyncNotification = 189;
 constexpr int kReloadSceneNotification = 14;
 
@@ -14,3 +16,5 @@ void RegisterSceneNotifications();
 void StopSyncAndReloadSceneConfig(void* param, NotifyInfo* info);
 // 14: rebuild the per-scene configuration.
 void ReloadSceneConfig(void* param, NotifyInfo* info);
+
+} // namespace maxlinker

@@ -1,13 +1,14 @@
 #include "settings_glue.h"
 
 #include "config_file.h"
-#include "core_message_box.h"
 #include "dialog_support.h"
+#include "host_support.h"
 #include "max_linker.h"
 #include "qt_slot_pool.h"
-#include "sidekit_analytics.h"
+#include "string_table.h"
 #include "sync_state.h"
 #include "text_utilities.h"
+#include "toolbar_entries.h"
 #include "update_check.h"
 
 #include "core_interface.h"
@@ -15,29 +16,24 @@
 
 #include <QAction>
 #include <QIcon>
-#include <QMainWindow>
-#include <QToolBar>
+#include <QPointer>
 
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+namespace maxlinker {
 
 namespace {
 
 constexpr Qt::WindowFlags kPromptFlags =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint;
 
-Settings* g_settingsDialog = nullptr;
+QPointer<Settings> g_settingsDialog;
 
-bool chinese() {
-    return MaxSDK::Util::GetLanguageID() == 2052;
-}
-
-// A file of the host's light icon folder, as this file system names it.
+// A file of the plug-in's light picture folder, as this file system names it.
 std::string lightAsset(const char* file) {
-    const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
-    return NativePath(std::wstring(dir ? dir : L"") + L"Icons\\Icons\\Light\\vexoassets\\" + Utf8ToWide(file));
+    return NativeAssetPath(Utf8ToWide(file));
 }
 
 QString qtPath(const std::string& path) {
@@ -55,16 +51,10 @@ const char* flag(bool value) {
 
 // Puts the normal Settings icon back and deletes the update badge pictures for good.
 void removeUpdateBadge() {
-    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
-    QToolBar* toolbar = window ? window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter")) : nullptr;
-    if (!toolbar)
-        return;
     const std::string normalIcon = lightAsset("ic_setting.png");
     const std::string badge = lightAsset("ic_setting_update.png");
     const std::string updatePicture = lightAsset("update.png");
-    for (QAction* action : toolbar->actions()) {
-        if (action->text() != QLatin1String("Settings") && action->text() != QString::fromUtf8("设置"))
-            continue;
+    ForEachToolbarAction(TextId::Settings, [&](QAction* action) {
         if (fileExists(normalIcon))
             action->setIcon(QIcon(qtPath(normalIcon)));
         std::error_code error;
@@ -72,7 +62,7 @@ void removeUpdateBadge() {
             std::filesystem::remove(badge, error);
         if (fileExists(updatePicture))
             std::filesystem::remove(updatePicture, error);
-    }
+    });
 }
 
 void storeSettings(BitmapPix imageSize, bool autoSave, bool showSolution, bool useOldSolution, bool useNewSolution,
@@ -88,7 +78,6 @@ void storeSettings(BitmapPix imageSize, bool autoSave, bool showSolution, bool u
     options.sync_Light = mSyncLight;
     GetConfigFile(ConfigKind::Settings)->WriteOptions(options, true);
 
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_settings", {{"display_choose_sync_method", flag(showSolution)},
                                            {"automatically_save", flag(autoSave)},
                                            {"useOldSolution", flag(useOldSolution)}});
@@ -114,14 +103,10 @@ void ShowSettingsWithVersion() {
 
 QWidget* ShowSettingsDialog() {
     InstallChineseTranslator();
-    if (g_settingsDialog) {
-        g_settingsDialog->close();
-        delete g_settingsDialog;
-        g_settingsDialog = nullptr;
-    }
+    CloseAndDeleteDialog(g_settingsDialog);
     auto* dialog = new Settings(nullptr);
     g_settingsDialog = dialog;
-    Ui_Settings* ui = dialog->ui;
+    Ui_Settings* ui = dialog->ui.get();
     SetSettingsSwitchTooltips();
 
     ConfigOptions options;
@@ -176,9 +161,9 @@ QWidget* ShowSettingsDialog() {
     }
     const bool hasUpdate = UpdateInfo::Instance()->hasUpdate.load();
     if (hasUpdate) {
-        ui->pushButton->setText(chinese() ? QString::fromUtf8("有新版本") : QStringLiteral("New Version"));
+        ui->pushButton->setText(QtText(TextId::NewVersion));
         SetLabelImage(ui->label, qtPath(lightAsset("update_arrow.png")));
-        if (!chinese()) {
+        if (!HostIsChinese()) {
             ui->label->move(ui->label->x() - 10, ui->label->y());
             ui->label_update->move(ui->label_update->x() + 8, ui->label_update->y() + 1);
         }
@@ -187,26 +172,17 @@ QWidget* ShowSettingsDialog() {
     const std::string updatePicture = lightAsset("update.png");
     if (hasUpdate && std::filesystem::exists(updatePicture))
         SetLabelImage(ui->label_update, qtPath(updatePicture));
-    QObject::connect(dialog, &Settings::updatePlugin, pool, [] {
-        try {
-            OnUpdatePlugin();
-        } catch (const std::exception& error) {
-            ShowExceptionMessage(L"OnUpdatePlugin", error.what());
-        }
-    });
+    QObject::connect(dialog, &Settings::updatePlugin, pool,
+                     [] { GuardHostBoundary(L"OnUpdatePlugin", FailureReport::Box, [] { OnUpdatePlugin(); }); });
     dialog->show();
     return dialog;
 }
 
 void OnSettingsConfirmed(BitmapPix imageSize, bool autoSave, bool showSolution, bool useOldSolution,
                          bool useNewSolution, bool mSyncLight) {
-    try {
+    GuardHostBoundary(L"OnSettingsConfirmed", FailureReport::Box, [&] {
         storeSettings(imageSize, autoSave, showSolution, useOldSolution, useNewSolution, mSyncLight);
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(L"OnSettingsConfirmed", error.what());
-    } catch (...) {
-        ShowExceptionMessage(L"OnSettingsConfirmed", "unknown exception");
-    }
+    });
 }
 
 void SetSettingsSwitchTooltips() {
@@ -216,25 +192,16 @@ void SetSettingsSwitchTooltips() {
     QByteArray flip;
     LoadHalfSizePng(qtPath(lightAsset("X_Y.png")), xy);
     LoadHalfSizePng(qtPath(lightAsset("Y_-Y.png")), flip);
-    static const QString englishXY =
-        QStringLiteral("<html><head/><body><p>X/Y Switch: Applies to new projects.Projects saved with Vexo Sync "
-                       "versions prior to 2.9.8, or versions after 3.3.1</p><p><img src='data:image/png;base64, "
-                       "%1'/></p></body></html>")
-            .arg(QString::fromLatin1(xy.toBase64()));
-    static const QString chineseXY =
-        (QStringLiteral("<html><head/><body><p>") +
-         QString::fromUtf8("X/Y 交换：适用于新项目和2.9.8之前及3.3.1之后插件版本保存的项目") +
-         QStringLiteral("</p><p><img src = 'data:image/png;base64, %1' /></p></body></html>"))
-            .arg(QString::fromLatin1(xy.toBase64()));
-    static const QString englishFlip =
-        QStringLiteral("<html><head/><body><p>Y/-Y Switch: Applies to projects saved with Vexo Sync from version 3.0 "
-                       "to 3.2</p><p><img src='data:image/png;base64, ") +
-        QString::fromLatin1(flip.toBase64()) + QStringLiteral("'/></p></body></html>");
-    static const QString chineseFlip =
-        (QStringLiteral("<html><head/><body><p>") +
-         QString::fromUtf8("Y/-Y 交换：适用于 3.0 - 3.2 插件版本保存的项目") +
-         QStringLiteral("</p><p><img src = 'data:image/png;base64, %1' /></p></body></html>"))
-            .arg(QString::fromLatin1(flip.toBase64()));
-    g_settingsDialog->ui->label_2->setToolTip(chinese() ? chineseXY : englishXY);
-    g_settingsDialog->ui->label_3->setToolTip(chinese() ? chineseFlip : englishFlip);
+    // Built on the first call, with the pictures of that call.
+    const auto tip = [](const wchar_t* text, const QByteArray& png) {
+        return QString::fromWCharArray(text).arg(QString::fromLatin1(png.toBase64()));
+    };
+    static const QString englishXY = tip(EnglishText(TextId::CoordinateXYTip), xy);
+    static const QString chineseXY = tip(ChineseText(TextId::CoordinateXYTip), xy);
+    static const QString englishFlip = tip(EnglishText(TextId::CoordinateFlipTip), flip);
+    static const QString chineseFlip = tip(ChineseText(TextId::CoordinateFlipTip), flip);
+    g_settingsDialog->ui->label_2->setToolTip(HostIsChinese() ? chineseXY : englishXY);
+    g_settingsDialog->ui->label_3->setToolTip(HostIsChinese() ? chineseFlip : englishFlip);
 }
+
+} // namespace maxlinker

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace maxlinker {
+
 // Body of the settings command: the dialog with the plug-in version in its title.
 void ShowSettingsWithVersion();
 // Creates, presets, connects and shows the settings dialog; the previous one is closed and deleted.
@@ -19,3 +21,5 @@ void SetSettingsSwitchTooltips();
 
 // The dialog shown last (null before first use).
 Settings* CurrentSettingsDialog();
+
+} // namespace maxlinker

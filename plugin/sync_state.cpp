@@ -2,34 +2,33 @@
 
 #include "config_file.h"
 
+namespace maxlinker {
+
 namespace {
 
-SyncState* createSyncState() {
-    auto* state = new SyncState;
-    try {
-        ConfigOptions options;
-        if (GetConfigFile(ConfigKind::Settings)->ReadOptions(options)) {
-            state->autoSave = options.auto_save;
-            state->showSolution = options.show_Solution;
-            state->imageSize = options.image_size;
-        } else {
-            state->autoSave = false;
-            state->showSolution = false;
-            state->imageSize = 0;
-        }
-        SyncState::LoadSceneFlags(state);
-    } catch (...) {
-        delete state;
-        throw;
+// The state at first use: the settings file's values (all off without the file) and the per-scene flags.
+SyncState loadedSyncState() {
+    SyncState state;
+    ConfigOptions options;
+    if (GetConfigFile(ConfigKind::Settings)->ReadOptions(options)) {
+        state.autoSave = options.auto_save;
+        state.showSolution = options.show_Solution;
+        state.imageSize = options.image_size;
+    } else {
+        state.autoSave = false;
+        state.showSolution = false;
+        state.imageSize = 0;
     }
+    SyncState::LoadSceneFlags(&state);
     return state;
 }
 
 } // namespace
 
 SyncState* SyncState::Instance() {
-    static SyncState* const instance = createSyncState();
-    return instance;
+    // A first build that throws leaves the instance unbuilt: the next call tries again.
+    static SyncState instance = loadedSyncState();
+    return &instance;
 }
 
 void SyncState::LoadSettings(SyncState* state) {
@@ -54,3 +53,5 @@ void SyncState::LoadSceneFlags(SyncState* state) {
         state->syncLightStructure = flags.syncLightStructure;
     }
 }
+
+} // namespace maxlinker

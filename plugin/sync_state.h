@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace maxlinker {
+
 struct SyncState {
     bool skpSelectedOnly = false;
     bool vxpSelectedOnly = false;
@@ -15,11 +17,13 @@ struct SyncState {
     bool syncLightStructure = false;
     int32_t imageSize = 0; // the settings file's texture size index, not clamped
 
-    // The one instance, built on the first call (from the settings and per-scene files) and never freed. The
-    // configuration errors of the first build leave the call, and the next call tries again.
+    // The one instance, built on the first call (from the settings and per-scene files) and kept for the process.
+    // The configuration errors of the first build leave the call, and the next call tries again.
     static SyncState* Instance();
     // "auto_save", "show_Solution" and "image_size" of the settings file; (true, true, 1) without the file.
     static void LoadSettings(SyncState* state);
     // The per-scene flags; (true, false) without the file.
     static void LoadSceneFlags(SyncState* state);
 };
+
+} // namespace maxlinker

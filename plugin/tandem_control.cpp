@@ -3,12 +3,13 @@
 #include "analytics_client.h"
 #include "config_file.h"
 #include "core_event_callback.h"
-#include "core_message_box.h"
 #include "export_session.h"
+#include "host_support.h"
 #include "loading_window_launcher.h"
 #include "prompt_dialogs.h"
-#include "sidekit_analytics.h"
+#include "string_table.h"
 #include "sync_state.h"
+#include "toolbar_entries.h"
 
 #include "core_interface.h"
 #include "vexo_plugin.h"
@@ -16,21 +17,17 @@
 #include "windows_api.h"
 
 #include <QAction>
-#include <QMainWindow>
-#include <QToolBar>
 
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
 
+namespace maxlinker {
+
 namespace {
 
 bool g_perspectiveWarningShown = false;
-
-bool chinese() {
-    return MaxSDK::Util::GetLanguageID() == 2052;
-}
 
 SyncState* refreshedState() {
     SyncState* state = SyncState::Instance();
@@ -83,7 +80,6 @@ bool stop() {
 
 void reportSolutionChoice(const char* solution) {
     AnalyticsClient::Instance().SendEvent("solution", solution);
-    InitSidekitAnalytics();
     ReportEvent("P_3dsmax_solution", {{"solution", solution}});
 }
 
@@ -135,25 +131,10 @@ void start() {
 } // namespace
 
 void ForEachTandemAction(TandemAction row, const std::function<void(QAction*)>& step) {
-    static const char* const texts[][2] = {
-        {"Connect to Vexo Render", "连接到Vexo渲染器"},
-        {"Tandem / Pause", "实时更新 / 暂停"},
-        {"View Switch", "视角同步"},
-        {"Send Scenes", "同步场景"},
-        {"Send current camera motion track", "发送当前相机运动轨迹"},
-        {"Send Lights", "同步灯光"},
-    };
-    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
-    if (!window)
-        return;
-    QToolBar* toolbar = window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter"));
-    if (!toolbar)
-        return;
-    const QString english = QString::fromUtf8(texts[static_cast<int>(row)][0]);
-    const QString chineseText = QString::fromUtf8(texts[static_cast<int>(row)][1]);
-    for (QAction* action : toolbar->actions())
-        if (action->text() == english || action->text() == chineseText)
-            step(action);
+    // The toolbar's texts of the rows, in the order of TandemAction.
+    static constexpr TextId kRowTexts[] = {TextId::Connect,    TextId::Tandem,          TextId::ViewSwitchToolbar,
+                                           TextId::SendScenes, TextId::SendCameraTrack, TextId::SendLights};
+    ForEachToolbarAction(kRowTexts[static_cast<int>(row)], step);
 }
 
 void ToggleTandem() {
@@ -176,9 +157,7 @@ bool CheckRendererConnection() {
     uint8_t flag = 0;
     const uint32_t status = GetVexoRenderStatus(&flag);
     if (status <= 3) {
-        const wchar_t* text = chinese() ? L"无法连接到Vexo 请重新同步\n"
-                                        : L"Cannot connect to Vexo Render, please restart it and try again. \n";
-        MessageBoxW(GetActiveWindow(), text, L"Warning", MB_OK);
+        MessageBoxW(GetActiveWindow(), Text(TextId::CannotConnect), Text(TextId::WarningCaption), MB_OK);
         StopTandemIfActive();
         return false;
     }
@@ -211,11 +190,7 @@ bool CheckRendererVersion() {
 }
 
 void WarnUnsupportedRenderer() {
-    const wchar_t* text =
-        chinese() ? L"当前 Vexo渲染器 版本不支持实时联动，请升级至2.6及以上版本            \n"
-                  : L"The current version of Vexo Render does not support Tandem plugin, please upgrade to version "
-                    L"2.6 and above.             \n";
-    MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text, L"VXR Core", MB_OK);
+    MessageBoxW(GetCOREInterface()->GetMAXHWnd(), Text(TextId::RendererTooOld), Text(TextId::CoreCaption), MB_OK);
 }
 
 int SyncWholeModel() {
@@ -228,17 +203,14 @@ int SyncWholeModel() {
     SyncState::LoadSceneFlags(state);
     sceneConfig->WriteSceneFlags(SceneFlags{state->coordinateXY, state->syncLightStructure});
 
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_settings", {{state->coordinateXY ? "coordinate_xy_mode" : "coordinate_y-y_mode", ""}});
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_settings",
                 {{state->syncLightStructure ? "light_structure_sync" : "light_structure_unsync", ""}});
 
     const int result = RunExportCommand(&request, kSyncPlaceholderFile);
     if (!GetCOREInterface()->GetActiveViewExp().IsPerspView() && !g_perspectiveWarningShown) {
-        const wchar_t* text = chinese() ? L"请切换至透视视角以获得最佳体验!   \n"
-                                        : L"Please switch to perspective view to get better experience.   \n";
-        MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text, L"VXR Core", MB_OK);
+        MessageBoxW(GetCOREInterface()->GetMAXHWnd(), Text(TextId::SwitchToPerspective), Text(TextId::CoreCaption),
+                    MB_OK);
         g_perspectiveWarningShown = true;
     }
     return result;
@@ -252,7 +224,7 @@ void SyncNow() {
         StopTandemIfActive();
 }
 
-int SendScenes() {
+int SendTandemScenes() {
     return initialisedAndConnected() ? runSyncCommand("VexoSendScenes") : 0;
 }
 
@@ -271,7 +243,6 @@ void ToggleViewSwitch() {
         char path[kSyncPathBufferSize];
         ExportRequest request;
         FillSyncRequest(request, "VexoViewOn", path);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_view_switch_on", {});
         if (RunExportCommand(&request, kSyncPlaceholderFile) == 0) {
             // A failed switch never starts Tandem: it stops a running one.
@@ -284,7 +255,6 @@ void ToggleViewSwitch() {
         char path[kSyncPathBufferSize];
         ExportRequest request;
         FillSyncRequest(request, "VexoViewOff", path);
-        InitSidekitAnalytics();
         ReportEvent("P_3dmaxtandem_view_switch_off", {});
         RunExportCommand(&request, kSyncPlaceholderFile);
         SyncState::Instance()->viewSwitchOn = false;
@@ -295,3 +265,5 @@ void ToggleViewSwitch() {
 bool PerspectiveWarningShown() {
     return g_perspectiveWarningShown;
 }
+
+} // namespace maxlinker

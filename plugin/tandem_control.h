@@ -6,6 +6,8 @@
 
 class QAction;
 
+namespace maxlinker {
+
 // The Tandem actions of the toolbar, addressed by their English or Chinese text.
 enum class TandemAction { Connect, Tandem, View, Scenes, Camera, Lights };
 
@@ -27,10 +29,12 @@ void WarnUnsupportedRenderer();
 // The whole-model command; the host export's result.
 int SyncWholeModel();
 void SyncNow();
-int SendScenes();
+int SendTandemScenes();
 int SendLights();
 int SendCameraTracker();
 void ToggleViewSwitch();
 
 // Whether the perspective warning was shown in this session.
 bool PerspectiveWarningShown();
+
+} // namespace maxlinker

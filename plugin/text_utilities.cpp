@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace maxlinker {
+
 std::wstring Utf8ToWide(const char* text) {
     return text ? vexo::platform::utf8ToWide(text) : std::wstring();
 }
@@ -27,3 +29,5 @@ std::string ParentDirectoryOf(const std::string& path) {
 std::string NativePath(const std::wstring& path) {
     return vexo::platform::nativePath(WideToUtf8(path));
 }
+
+} // namespace maxlinker

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace maxlinker {
+
 // UTF-8 to wide text, ending at the first NUL; each maximal invalid subpart becomes one U+FFFD.
 std::wstring Utf8ToWide(const char* text);
 // The whole wide string as UTF-8; values that are no Unicode scalar become U+FFFD.
@@ -15,3 +17,5 @@ std::wstring CannotOpenFileMessage(const std::wstring& path);
 std::string ParentDirectoryOf(const std::string& path);
 // The path as this file system takes it: UTF-8, every '\' turned into '/'.
 std::string NativePath(const std::wstring& path);
+
+} // namespace maxlinker

@@ -1,6 +1,8 @@
 #include "toolbar_entries.h"
 
 #include "command_handlers.h"
+#include "host_support.h"
+#include "string_table.h"
 #include "text_utilities.h"
 
 #include "core_interface.h"
@@ -9,10 +11,35 @@
 #include <QMainWindow>
 #include <QToolBar>
 
+namespace maxlinker {
+
 namespace {
+
+constexpr char kToolbarName[] = "Vexo_Converter";
 
 ToolbarEntries* g_toolbarEntries = nullptr;
 bool g_toolbarAdded = false;
+
+// The toolbar's entries by key, with their text in the host's language.
+struct EntryRow {
+    int key;
+    const wchar_t* iconFile;
+    TextId text;
+    void (*function)();
+    bool enabled;
+};
+
+const EntryRow kEntries[] = {
+    {1, L"ic_start_beta.png", TextId::Connect, VexoStart, true},
+    {3, L"ic_sync.png", TextId::Tandem, VexoSyncNow, false},
+    {4, L"ic_viewOff.png", TextId::ViewSwitchToolbar, VexoViewSwitch, false},
+    {6, L"ic_sendScenes.png", TextId::SendScenes, VexoSendScenes, false},
+    {7, L"ic_cameratracker.png", TextId::SendCameraTrack, VexoSendCameraTracker, false},
+    {8, L"ic_sendLights.png", TextId::SendLights, VexoSendLights, false},
+    {9, L"ic_exportVXP.png", TextId::ExportVxpToolbar, VexoExportVXP, true},
+    {10, L"ic_exportSKP.png", TextId::ExportSkpToolbar, VexoExportSKP, true},
+    {11, L"ic_setting.png", TextId::Settings, VexoSetting, true},
+};
 
 } // namespace
 
@@ -26,25 +53,9 @@ ToolbarEntries& BuildToolbarEntries() {
     if (g_toolbarEntries)
         return *g_toolbarEntries;
     auto* toolbar = new ToolbarEntries;
-    const MCHAR* dir = GetCOREInterface14()->GetDir(APP_UI_DIR);
-    const std::wstring uiDir = dir ? dir : L"";
-    toolbar->iconFolder = uiDir + (GetColorManager()->GetColorTheme() == 1 ? L"Icons\\Icons\\Light\\vexoassets\\"
-                                                                           : L"Icons\\Icons\\Dark\\vexoassets\\");
-    const bool chinese = MaxSDK::Util::GetLanguageID() == 2052;
-    const auto text = [chinese](const char* english, const char* chineseText) {
-        return QString::fromUtf8(chinese ? chineseText : english);
-    };
-    AddToolbarEntry(*toolbar, 1, L"ic_start_beta.png", text("Connect to Vexo Render", "连接到Vexo渲染器"), VexoStart,
-                    true);
-    AddToolbarEntry(*toolbar, 3, L"ic_sync.png", text("Tandem / Pause", "实时更新 / 暂停"), VexoSync, false);
-    AddToolbarEntry(*toolbar, 4, L"ic_viewOff.png", text("View Switch", "视角同步"), VexoViewSwitch, false);
-    AddToolbarEntry(*toolbar, 6, L"ic_sendScenes.png", text("Send Scenes", "同步场景"), VexoSendScenes, false);
-    AddToolbarEntry(*toolbar, 7, L"ic_cameratracker.png",
-                    text("Send current camera motion track", "发送当前相机运动轨迹"), VexoSendCameraTracker, false);
-    AddToolbarEntry(*toolbar, 8, L"ic_sendLights.png", text("Send Lights", "同步灯光"), VexoSendLights, false);
-    AddToolbarEntry(*toolbar, 9, L"ic_exportVXP.png", text("Export .Vxp", "导出 .Vxp"), VexoExportVXP, true);
-    AddToolbarEntry(*toolbar, 10, L"ic_exportSKP.png", text("Export .Skp", "导出 .Skp"), VexoExportSKP, true);
-    AddToolbarEntry(*toolbar, 11, L"ic_setting.png", text("Settings", "设置"), VexoSetting, true);
+    toolbar->iconFolder = AssetFolder(GetColorManager()->GetColorTheme() == 1 ? AssetTheme::Light : AssetTheme::Dark);
+    for (const EntryRow& row : kEntries)
+        AddToolbarEntry(*toolbar, row.key, row.iconFile, QtText(row.text), row.function, row.enabled);
     g_toolbarEntries = toolbar;
     return *toolbar;
 }
@@ -57,8 +68,8 @@ void OnToolbarAction(void (*function)()) {
 bool AddVexoToolbar(QMainWindow* window) {
     if (g_toolbarAdded || !window)
         return false;
-    QToolBar* bar = window->addToolBar(QStringLiteral("Vexo_Converter"));
-    bar->setObjectName(QStringLiteral("Vexo_Converter"));
+    QToolBar* bar = window->addToolBar(QLatin1String(kToolbarName));
+    bar->setObjectName(QLatin1String(kToolbarName));
     bar->setIconSize(QSize(32, 32));
     for (const auto& [key, entry] : BuildToolbarEntries().entries) {
         QAction* action = bar->addAction(entry.icon, entry.text);
@@ -73,3 +84,17 @@ bool AddVexoToolbar(QMainWindow* window) {
     g_toolbarAdded = true;
     return true;
 }
+
+void ForEachToolbarAction(TextId text, const std::function<void(QAction*)>& step) {
+    QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
+    QToolBar* toolbar = window ? window->findChild<QToolBar*>(QLatin1String(kToolbarName)) : nullptr;
+    if (!toolbar)
+        return;
+    const QString english = QString::fromWCharArray(EnglishText(text));
+    const QString chinese = QString::fromWCharArray(ChineseText(text));
+    for (QAction* action : toolbar->actions())
+        if (action->text() == english || action->text() == chinese)
+            step(action);
+}
+
+} // namespace maxlinker

@@ -1,13 +1,19 @@
 // The entries of the plug-in's toolbar "Vexo_Converter" in the host's main window.
 #pragma once
 
+#include "string_table.h"
+
 #include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 
+class QAction;
 class QMainWindow;
+
+namespace maxlinker {
 
 struct ToolbarEntry {
     QIcon icon;
@@ -33,3 +39,9 @@ void OnToolbarAction(void (*function)());
 // Adds the toolbar to the host's main window once per session; false when it was added before or there is no
 // main window.
 bool AddVexoToolbar(QMainWindow* window);
+
+// Applies `step` to every action of the toolbar "Vexo_Converter" (the host's main window's child of that name) whose
+// text is the English or the Chinese text of `text`, whatever the host's language; nothing without that toolbar.
+void ForEachToolbarAction(TextId text, const std::function<void(QAction*)>& step);
+
+} // namespace maxlinker

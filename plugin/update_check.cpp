@@ -1,7 +1,7 @@
 #include "update_check.h"
 
+#include "host_support.h"
 #include "max_linker.h"
-#include "sidekit_analytics.h"
 #include "web_services.h"
 
 #include "vexo_plugin.h"
@@ -16,6 +16,8 @@
 #include <limits>
 
 #include <pthread.h>
+
+namespace maxlinker {
 
 namespace {
 
@@ -142,7 +144,6 @@ bool IsOpenableDownloadAddress(const std::string& address) {
 }
 
 bool OpenUpdateDownload(UpdateInfo* info, std::string address) {
-    InitSidekitAnalytics();
     ReportEvent("P_3dmaxtandem_update_download",
                 {{"current_version", kPluginVersion}, {"latest_version", info->latestVersion}});
     if (IsOpenableDownloadAddress(address))
@@ -155,3 +156,5 @@ void OnUpdatePlugin() {
     if (info->hasUpdate.load())
         OpenUpdateDownload(info, info->address);
 }
+
+} // namespace maxlinker

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace maxlinker {
+
 // The answer of the update check. Written only by the check's worker before the start-up takes its result; read
 // on the main thread afterwards.
 struct UpdateInfo {
@@ -52,3 +54,5 @@ void OnUpdatePlugin();
 // The desktop's URL opener; tests put a recorder in its place.
 using UrlOpener = std::function<bool(const QString& url)>;
 void SetUrlOpener(UrlOpener opener);
+
+} // namespace maxlinker

@@ -1,10 +1,13 @@
 #include "vexo_action_table.h"
 
 #include "command_handlers.h"
+#include "host_support.h"
 
 #include "core_interface.h"
 
 #include <iterator>
+
+namespace maxlinker {
 
 namespace {
 
@@ -28,7 +31,7 @@ static_assert(std::size(kRows) == std::size(kVexoActionIds));
 } // namespace
 
 VexoActionTable* BuildVexoActionTable(HINSTANCE module) {
-    const bool chinese = MaxSDK::Util::GetLanguageID() == 2052;
+    const bool chinese = HostIsChinese();
     ActionDescription descriptions[std::size(kRows)];
     for (size_t i = 0; i < std::size(kRows); ++i)
         descriptions[i] = {kRows[i].id, kRows[i].description, chinese ? kRows[i].chineseName : kRows[i].englishName,
@@ -44,7 +47,7 @@ void (*ActionHandler(int id))() {
     case 12:
         return VexoStop;
     case 13:
-        return VexoSync;
+        return VexoSyncNow;
     case 14:
         return VexoViewSwitch;
     case 16:
@@ -63,3 +66,5 @@ void (*ActionHandler(int id))() {
         return nullptr;
     }
 }
+
+} // namespace maxlinker

@@ -3,6 +3,8 @@
 
 #include "action_table.h"
 
+namespace maxlinker {
+
 constexpr ActionTableId kVexoActionTableId = 0x34D01FD7;
 constexpr ActionContextId kVexoActionContextId = 0x753D198F;
 
@@ -21,3 +23,5 @@ VexoActionTable* BuildVexoActionTable(HINSTANCE module);
 
 // The command that an action id runs, or null (also for 22, which opens the Quick ProOptimizer panel instead).
 void (*ActionHandler(int id))();
+
+} // namespace maxlinker

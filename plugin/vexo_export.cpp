@@ -1,23 +1,12 @@
 #include "vexo_export.h"
 
-#include "core_message_box.h"
 #include "export_session.h"
+#include "host_support.h"
+#include "string_table.h"
 
 #include "vxr_core.h"
 
-#include <exception>
-
-namespace {
-
-void endSession() {
-    ExportSession& session = GetExportSession();
-    if (session.begun) {
-        session.request = nullptr;
-        session.begun = false;
-    }
-}
-
-} // namespace
+namespace maxlinker {
 
 VexoExport::~VexoExport() = default;
 
@@ -30,19 +19,19 @@ const MCHAR* VexoExport::Ext(int) {
 }
 
 const MCHAR* VexoExport::LongDesc() {
-    return L"Trimble SketchUp Scene File";
+    return EnglishText(TextId::ExporterLongDescription);
 }
 
 const MCHAR* VexoExport::ShortDesc() {
-    return L"Export .vxp File";
+    return EnglishText(TextId::ExporterShortDescription);
 }
 
 const MCHAR* VexoExport::AuthorName() {
-    return L"Vexo";
+    return EnglishText(TextId::ExporterAuthor);
 }
 
 const MCHAR* VexoExport::CopyrightMessage() {
-    return L"Copyright Vexo";
+    return EnglishText(TextId::ExporterCopyright);
 }
 
 const MCHAR* VexoExport::OtherMessage1() {
@@ -62,19 +51,19 @@ void VexoExport::ShowAbout(HWND) {}
 int VexoExport::DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts, DWORD options) {
     if (!GetExportSession().begun)
         return 0;
-    try {
-        const int result = InternalDoExport(name, ei, i, suppressPrompts, options);
-        endSession();
-        return result;
-    } catch (const std::exception& error) {
-        endSession();
-        ShowExceptionMessage(L"DoExport", error.what());
-    } catch (...) {
-        endSession();
-    }
-    return 0;
+    int result = 0;
+    GuardHostBoundary(L"DoExport", FailureReport::Box, [&] {
+        // The session ends however the core returns, before any error is shown.
+        struct SessionEnd {
+            ~SessionEnd() { EndExportSession(); }
+        } end;
+        result = InternalDoExport(name, ei, i, suppressPrompts, options);
+    });
+    return result;
 }
 
 BOOL VexoExport::SupportsOptions(int, DWORD options) {
     return options == 1 ? TRUE : FALSE;
 }
+
+} // namespace maxlinker

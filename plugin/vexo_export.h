@@ -4,6 +4,8 @@
 
 #include "scene_export.h"
 
+namespace maxlinker {
+
 class VexoExport : public SceneExport {
 public:
     ~VexoExport() override;
@@ -18,9 +20,11 @@ public:
     unsigned int Version() override;
     void ShowAbout(HWND owner) override;
     // Runs the core only while a session is begun (0 otherwise: an export the user started through the host's
-    // own export menu has no request), then ends the session. Exceptions end here: the host gets 0.
+    // own export menu has no request), then ends the session. An exception ends in the error box: the host gets 0.
     int DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts = FALSE,
                  DWORD options = 0) override;
     // Only "export selected" (1) is supported.
     BOOL SupportsOptions(int ext, DWORD options) override;
 };
+
+} // namespace maxlinker

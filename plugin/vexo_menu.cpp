@@ -8,6 +8,8 @@
 #include "action_table.h"
 #include "menu_manager.h"
 
+namespace maxlinker {
+
 namespace {
 
 constexpr wchar_t kMenuTitle[] = L"Vexo";
@@ -63,3 +65,5 @@ void maxLinker::RemoveVexoMenu() {
     menuManager->UnRegisterMenu(menu);
     menuManager->UpdateMenuBar();
 }
+
+} // namespace maxlinker

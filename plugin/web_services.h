@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace maxlinker {
+
 // The product's services, both over HTTPS with the peer's certificate verified.
 constexpr char kProductUpdateServiceBase[] = "https://weave.vexorender.com";
 constexpr char kProductCollectBase[] = "https://www.google-analytics.com";
@@ -27,3 +29,5 @@ struct WebServices {
 
 // The process-wide values; main thread only, changed only before the services are first used.
 WebServices& GetWebServices();
+
+} // namespace maxlinker

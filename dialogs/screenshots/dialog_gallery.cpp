@@ -71,7 +71,7 @@ QString updateBackdrop() {
 std::unique_ptr<QDialog> exportDialog(const Pictures& pictures, DiologType type, bool open) {
     auto dialog = std::make_unique<SkpExpDialog>(type, pictures.light("arrow_up.png").toStdU16String(),
                                                  pictures.light("arrow_down.png").toStdU16String());
-    Ui_SkpExp_dialog* ui = dialog->ui;
+    Ui_SkpExp_dialog* ui = dialog->ui.get();
     ui->cmb_lay->hide();
     ui->cmb_pix->hide();
     if (type == DiologVxp) {
@@ -90,7 +90,7 @@ std::unique_ptr<QDialog> exportDialog(const Pictures& pictures, DiologType type,
 // The settings dialog as the plug-in shows it, with or without a known update.
 std::unique_ptr<QDialog> settingsDialog(const Pictures& pictures, bool chinese, bool update) {
     auto dialog = std::make_unique<Settings>();
-    Ui_Settings* ui = dialog->ui;
+    Ui_Settings* ui = dialog->ui.get();
     for (QLabel* label : {ui->label_2, ui->label_3, ui->hover_light, ui->hover_unsync})
         label->setPixmap(QPixmap(pictures.light("hover.png")));
     if (update) {
@@ -179,7 +179,7 @@ std::vector<Entry> entries(const QString& hostUiDir, bool chinese) {
                      .arg(QCoreApplication::translate("UpdateDialog", "What's new"));
              auto dialog = std::make_unique<UpdateDialog>(updateBackdrop(), whatsNew);
              // The form's placeholders, as a notice of a newer version than the running one fills them.
-             Ui_UpdateDialog* ui = dialog->ui;
+             Ui_UpdateDialog* ui = dialog->ui.get();
              ui->label_new->setText(
                  ui->label_new->text().replace(QStringLiteral("3.0.0.0000"), QStringLiteral("1.0.2.0015")));
              ui->label_cur->setText(

@@ -41,7 +41,7 @@ private slots:
             panel.updateUI(1, 4, 10, 10);
         panel.updateUI(withModifier, candidates, faces, vertices);
 
-        Ui_QuickOpt* ui = panel.ui;
+        Ui_QuickOpt* ui = panel.ui.get();
         QCOMPARE(ui->label_obj_num->text(), objects);
         QCOMPARE(ui->label_face_num->text(), QString::number(faces));
         QCOMPARE(ui->label_vert_num->text(), QString::number(vertices));

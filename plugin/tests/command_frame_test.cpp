@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(CommandFrame, SyncSendsItsHitsThenTimesTheBodyAndReportsTheElapsedValue) {
     EventSequence log;
-    VexoSync();
+    VexoSyncNow();
     const std::vector<std::string> expected = {"sidekit.StartTimer 2", "sidekit.GetTimerAtNum 2",
                                                "sidekit.ReportGA P_3dmaxtandem_sync"};
     EXPECT_EQ(log.summary(kFrameEvents), expected);

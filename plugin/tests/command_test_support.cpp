@@ -23,7 +23,7 @@ std::string useScratchIconFolder() {
 
 QAction* settingsToolbarAction() {
     QMainWindow* window = GetCOREInterface()->GetQmaxMainWindow();
-    AddVexoToolbar(window);
+    maxlinker::AddVexoToolbar(window);
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("Vexo_Converter"));
     if (!toolbar)
         return nullptr;

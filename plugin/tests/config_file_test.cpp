@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+using namespace maxlinker;
 using namespace plugin_test;
 namespace fs = std::filesystem;
 

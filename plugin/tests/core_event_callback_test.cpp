@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {

@@ -41,6 +41,7 @@
 #include <functional>
 #include <string>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -136,7 +137,7 @@ TEST_P(DialogLook, SettingsWithAndWithoutAnUpdate) {
         ShowSettingsWithVersion();
         Settings* dialog = CurrentSettingsDialog();
         expectWhole(dialog, {305, 405}, update ? "settings_update" : "settings");
-        Ui_Settings* ui = dialog->ui;
+        Ui_Settings* ui = dialog->ui.get();
         for (const QLabel* hint : {ui->label_2, ui->label_3, ui->hover_light, ui->hover_unsync})
             expectPicture(hint);
         for (const QLabel* hint : {ui->label_2, ui->label_3}) {

@@ -4,7 +4,6 @@
 #include "config_file.h"
 #include "event_sequence.h"
 #include "export_session.h"
-#include "plugin_entry.h"
 #include "plugin_test_support.h"
 #include "sync_state.h"
 
@@ -28,16 +27,14 @@
 #include <memory>
 #include <string>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
 
 class ExportDialogGlue : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static const bool registered = (maxhost::addClassDesc(LibClassDesc(1)), true);
-        (void)registered;
-    }
+    static void SetUpTestSuite() { registerExporter(); }
     void SetUp() override {
         removeConfigFiles();
         openScene("");

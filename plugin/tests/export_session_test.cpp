@@ -1,6 +1,5 @@
 #include "export_session.h"
 
-#include "plugin_entry.h"
 #include "plugin_test_support.h"
 #include "sync_state.h"
 #include "vexo_export.h"
@@ -17,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -30,11 +30,7 @@ void forwardCoreEvent(std::string key, std::string value) {
 
 class ExportSessions : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The host knows the plug-in's exporter, as it does once the library is loaded.
-        static const bool registered = (maxhost::addClassDesc(LibClassDesc(1)), true);
-        (void)registered;
-    }
+    static void SetUpTestSuite() { registerExporter(); }
     void SetUp() override {
         removeConfigFiles();
         RegisterCallBack(forwardCoreEvent);
@@ -149,8 +145,14 @@ TEST_F(ExportSessions, ACommandNestedInAnExportRunsNoSecondRequest) {
     EXPECT_TRUE(performed[1]["command"].is_null());
 }
 
-TEST_F(ExportSessions, SupportsOnlyExportSelected) {
+TEST_F(ExportSessions, TheExporterTakesVxpFilesAndSupportsOnlyExportSelected) {
     VexoExport exporter;
+    EXPECT_EQ(exporter.ExtCount(), 1);
+    EXPECT_STREQ(exporter.Ext(0), L"VXP");
+    EXPECT_STREQ(exporter.LongDesc(), L"Trimble SketchUp Scene File");
+    EXPECT_STREQ(exporter.ShortDesc(), L"Export .vxp File");
+    EXPECT_STREQ(exporter.OtherMessage1(), L"");
+    EXPECT_EQ(exporter.Version(), 100u);
     for (const int ext : {0, 1, 7}) {
         EXPECT_TRUE(exporter.SupportsOptions(ext, 1));
         EXPECT_FALSE(exporter.SupportsOptions(ext, 0));

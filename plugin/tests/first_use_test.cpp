@@ -1,5 +1,6 @@
 // What happens when the plug-in's process-wide objects are first used: each test needs a process in which nothing
 // of the plug-in ran before, and no application object exists. CTest runs every test in a process of its own.
+#include "host_support.h"
 #include "max_linker.h"
 #include "plugin_entry.h"
 #include "sync_state.h"
@@ -15,6 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
+
+using namespace maxlinker;
 
 namespace fs = std::filesystem;
 
@@ -104,4 +109,26 @@ TEST_F(FirstUse, SyncStateStartsFromTheFilesOrOff) {
     EXPECT_FALSE(state->viewSwitchOn);
     EXPECT_FALSE(state->vxpSelectedOnly);
     EXPECT_FALSE(state->skpSelectedOnly);
+}
+
+TEST_F(FirstUse, TheFirstReportInitialisesTheAnalyticsOnce) {
+    ReportEvent("P_first", {{"a", "1"}});
+    ReportEvent("P_second", {});
+    std::vector<std::string> calls;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& record : log) {
+            const std::string event = record.value("event", "");
+            if (event.rfind("sidekit.", 0) == 0)
+                calls.push_back(event + (record.contains("name") ? " " + record["name"].get<std::string>() : ""));
+        }
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"sidekit.InitGAWithoutClientID", "sidekit.ReportGA P_first",
+                                               "sidekit.ReportGA P_second"}));
+    const auto init = events("sidekit.InitGAWithoutClientID");
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0]["mode"], 1);
+    EXPECT_EQ(init[0]["product"], "3dmax");
+    for (const auto& report : events("sidekit.ReportGA"))
+        EXPECT_TRUE(report["initialised"].get<bool>());
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <thread>
 
+using namespace maxlinker;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,6 +5,9 @@
 #include "plugin_entry.h"
 #include "plugin_test_support.h"
 #include "scene_notifications.h"
+#include "string_table.h"
+#include "tandem_control.h"
+#include "toolbar_entries.h"
 #include "vexo_action_table.h"
 
 #include "host.h"
@@ -18,7 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -101,31 +109,71 @@ TEST(PluginLibrary, ActionTableRowsCarryTheLanguagesTexts) {
     EXPECT_EQ(table->GetId(), 0x34D01FD7u);
     EXPECT_EQ(table->GetContextId(), 0x753D198Fu);
     EXPECT_EQ(table->GetName(), L"Vexo");
+    EXPECT_EQ(table->GetAction(kStopActionId), nullptr);
+    // The descriptions are English in both languages; the short names follow the host's language.
     const struct {
         int id;
         const wchar_t* description;
-        const wchar_t* menuText;
+        const wchar_t* english;
+        const wchar_t* chinese;
     } rows[] = {
-        {11, L"Start Vexo", L"Connect to Vexo Render"},
-        {13, L"Sync", L"Tandem / Pause"},
-        {14, L"View Switch", L"View Switch"},
-        {16, L"Send Scenes", L"Send Scenes"},
-        {17, L"Send current camera motion track", L"Send current camera motion track"},
-        {18, L"Send Lights", L"Send Lights"},
-        {19, L"Export Vexo Render File", L"Export Vexo Render File"},
-        {20, L"Export SketchUp File", L"Export SketchUp File"},
-        {21, L"Settings", L"Settings"},
-        {22, L"Quick ProOptimize", L"Quick ProOptimize"},
+        {11, L"Start Vexo", L"Connect to Vexo Render", L"连接到Vexo渲染器"},
+        {13, L"Sync", L"Tandem / Pause", L"实时更新 / 暂停"},
+        {14, L"View Switch", L"View Switch", L"开启/关闭视角同步"},
+        {16, L"Send Scenes", L"Send Scenes", L"同步场景"},
+        {17, L"Send current camera motion track", L"Send current camera motion track", L"发送当前相机运动轨迹"},
+        {18, L"Send Lights", L"Send Lights", L"同步灯光"},
+        {19, L"Export Vexo Render File", L"Export Vexo Render File", L"导出 .vxp文件"},
+        {20, L"Export SketchUp File", L"Export SketchUp File", L"导出 .skp文件"},
+        {21, L"Settings", L"Settings", L"设置"},
+        {22, L"Quick ProOptimize", L"Quick ProOptimize", L"快速专业优化"},
     };
-    ASSERT_EQ(table->Count(), 10);
-    for (int i = 0; i < table->Count(); ++i) {
-        ActionItem* item = table->GetActionByIndex(i);
-        EXPECT_EQ(item->GetId(), rows[i].id);
-        EXPECT_EQ(item->GetDescriptionText(), rows[i].description);
-        EXPECT_EQ(item->GetMenuText(), rows[i].menuText);
-        EXPECT_EQ(item->GetCategoryText(), L"Vexo Action Table");
+    const auto expectRows = [&rows](ActionTable* t, bool chinese) {
+        ASSERT_EQ(t->Count(), 10);
+        for (int i = 0; i < t->Count(); ++i) {
+            ActionItem* item = t->GetActionByIndex(i);
+            EXPECT_EQ(item->GetId(), rows[i].id);
+            EXPECT_EQ(item->GetDescriptionText(), rows[i].description);
+            EXPECT_EQ(item->GetMenuText(), chinese ? rows[i].chinese : rows[i].english);
+            EXPECT_EQ(item->GetCategoryText(), L"Vexo Action Table");
+        }
+    };
+    // The descriptor's table was built in the host's language of this process.
+    expectRows(table, false);
+    maxhost::settings().languageId = 2052;
+    const std::unique_ptr<ActionTable> chinese(BuildVexoActionTable(PluginModuleHandle()));
+    maxhost::settings().languageId = 1033;
+    expectRows(chinese.get(), true);
+}
+
+// Other parts find the toolbar's actions by their text in either language, whatever the host's language.
+TEST(PluginLibrary, ToolbarActionsAreFoundByTheirTextInEitherLanguage) {
+    QMainWindow* host = GetCOREInterface()->GetQmaxMainWindow();
+    QMainWindow window;
+    maxhost::setMainWindow(&window);
+    QToolBar* bar = window.addToolBar(QStringLiteral("Vexo_Converter"));
+    bar->setObjectName(QStringLiteral("Vexo_Converter"));
+    for (const char* text :
+         {"View Switch", "视角同步", "开启/关闭视角同步", "Settings", "设置", "Send Scenes", "同步场景", "Send Lights"})
+        bar->addAction(QString::fromUtf8(text));
+    const auto found = [](auto forEach) {
+        QStringList texts;
+        forEach([&](QAction* action) { texts << action->text(); });
+        return texts.join(QLatin1Char('|')).toStdString();
+    };
+    for (const int language : {1033, 2052}) {
+        SCOPED_TRACE(language);
+        maxhost::settings().languageId = language;
+        EXPECT_EQ(found([](auto step) { ForEachTandemAction(TandemAction::View, step); }), "View Switch|视角同步");
+        EXPECT_EQ(found([](auto step) { ForEachTandemAction(TandemAction::Scenes, step); }), "Send Scenes|同步场景");
+        EXPECT_EQ(found([](auto step) { ForEachTandemAction(TandemAction::Connect, step); }), "");
+        EXPECT_EQ(found([](auto step) { ForEachToolbarAction(TextId::Settings, step); }), "Settings|设置");
     }
-    EXPECT_EQ(table->GetAction(kStopActionId), nullptr);
+    maxhost::settings().languageId = 1033;
+    // Without the toolbar nothing is found.
+    bar->setObjectName(QStringLiteral("Other"));
+    EXPECT_EQ(found([](auto step) { ForEachTandemAction(TandemAction::Lights, step); }), "");
+    maxhost::setMainWindow(host);
 }
 
 TEST(PluginLibrary, SceneNotificationsStayRegistered) {
@@ -139,7 +187,7 @@ TEST(PluginLibrary, ActionsRunTheirCommands) {
     const struct {
         int id;
         void (*handler)();
-    } cases[] = {{11, VexoStart},      {12, VexoStop},       {13, VexoSync},
+    } cases[] = {{11, VexoStart},      {12, VexoStop},       {13, VexoSyncNow},
                  {14, VexoViewSwitch}, {16, VexoSendScenes}, {17, VexoSendCameraTracker},
                  {18, VexoSendLights}, {19, VexoExportVXP},  {20, VexoExportSKP},
                  {21, VexoSetting},    {15, nullptr},        {22, nullptr},
@@ -273,4 +321,21 @@ TEST_F(PluginObject, SceneNotificationsReloadTheSceneConfiguration) {
     EXPECT_EQ(log.count("MessageBoxW"), 0u);
     openScene("");
     std::filesystem::remove_all(scenes);
+}
+
+TEST_F(PluginObject, QuickProOptimizerErrorsEndInTheErrorBox) {
+    std::vector<nlohmann::json> boxes;
+    maxhost::setLogSink([&](const std::string& line) {
+        const nlohmann::json record = nlohmann::json::parse(line);
+        if (record["event"] == "CreateInstance")
+            throw std::runtime_error("no ProOptimizer class");
+        if (record["event"] == "MessageBoxW")
+            boxes.push_back(record);
+    });
+    EXPECT_EQ(plugin->ExecuteAction(kQuickOptimizerActionId), TRUE);
+    maxhost::setLogSink(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"], "Exception catched in ShowQuickOptimizer\nno ProOptimizer class");
+    EXPECT_EQ(boxes[0]["caption"], "VXR Core");
+    EXPECT_EQ(boxes[0]["type"], 16);
 }

@@ -1,6 +1,7 @@
 #include "plugin_test_support.h"
 
 #include "config_file.h"
+#include "plugin_entry.h"
 
 #include "host.h"
 
@@ -40,11 +41,16 @@ void removeConfigFiles() {
         std::filesystem::remove_all(entry.path());
 }
 
+void registerExporter() {
+    static const bool registered = (maxhost::addClassDesc(LibClassDesc(1)), true);
+    (void)registered;
+}
+
 void openScene(const std::string& path) {
     maxhost::settings().scenePath = maxhost::toWide(path);
     const size_t separator = path.find_last_of("/\\");
     maxhost::settings().sceneName = maxhost::toWide(separator == std::string::npos ? path : path.substr(separator + 1));
-    GetSceneConfig(true);
+    maxlinker::GetSceneConfig(true);
 }
 
 LogRecorder::LogRecorder() {

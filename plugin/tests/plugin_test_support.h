@@ -19,6 +19,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 // Removes the three TOML files and their backups from the configuration folder.
 void removeConfigFiles();
 
+// Makes the plug-in's scene exporter known to the host, as it is once the library is loaded (once per process).
+void registerExporter();
+
 // Makes `path` the open scene file (an empty path: a scene never saved) and rebuilds the per-scene object.
 void openScene(const std::string& path);
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {

@@ -24,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+using namespace maxlinker;
 
 namespace {
 
@@ -98,7 +101,7 @@ TEST_F(QuickProOptimizerTest, CountsSelectedMeshesAndSkipsTheRest) {
     EXPECT_EQ(controller->withModifier(), 0);
     EXPECT_EQ(controller->faceTotal(), 10u + 20u + 30u + 10u);
     EXPECT_EQ(controller->vertexTotal(), 6u + 12u + 18u + 6u);
-    Ui_QuickOpt* ui = controller->panel()->ui;
+    Ui_QuickOpt* ui = controller->panel()->ui.get();
     EXPECT_EQ(ui->label_obj_num->text(), "4");
     EXPECT_EQ(ui->label_face_num->text(), "70");
     EXPECT_EQ(ui->label_vert_num->text(), "42");
@@ -143,7 +146,7 @@ TEST_F(QuickProOptimizerTest, PanelTitleFollowsTheHostLanguage) {
 
 TEST_F(QuickProOptimizerTest, EmptySelectionRunsBothOperationsAtOnce) {
     QuickOptController* controller = showOn({});
-    Ui_QuickOpt* ui = controller->panel()->ui;
+    Ui_QuickOpt* ui = controller->panel()->ui.get();
     EXPECT_EQ(ui->label_obj_num->text(), "0");
     EXPECT_FALSE(ui->btn_add->isEnabled());
 
@@ -176,7 +179,7 @@ TEST_F(QuickProOptimizerTest, AddsOneModifierPerObjectAndInstancesShareIt) {
     EXPECT_EQ(nodes[2]->GetObjectRef(), nodes[4]->GetObjectRef());
     EXPECT_EQ(log.events("RedrawViews").at(0)["flags"], 2);
 
-    Ui_QuickOpt* ui = controller->panel()->ui;
+    Ui_QuickOpt* ui = controller->panel()->ui.get();
     EXPECT_EQ(ui->label_obj_num->text(), "5/5");
     EXPECT_TRUE(ui->label_obj_num->isEnabled());
     EXPECT_EQ(ui->btn_add->text(), "Delete ProOptimizer Modifier");
@@ -274,6 +277,62 @@ TEST_F(QuickProOptimizerTest, CancelStopsBeforeTheNextNodeAndRefreshes) {
     EXPECT_FALSE(controller->Calculate());
     EXPECT_EQ(values, 6);
     EXPECT_EQ(controller->progressWindow(), nullptr);
+}
+
+TEST_F(QuickProOptimizerTest, AFailingOperationEndsInTheBoxAndLeavesThePanelUsable) {
+    const struct {
+        const char* button;
+        const char* failingStep;
+        const char* box;
+    } cases[] = {
+        {"btn_add", "AddModifier", "Exception catched in OnQuickOptAddDelete\nthe host refused"},
+        {"btn_apply", "SetValue", "Exception catched in OnQuickOptApply\nthe host refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::vector<INode*> nodes = meshNodes(3);
+        QuickOptController* controller = showOn(nodes);
+        if (std::string(c.button) == "btn_apply")
+            controller->ToggleModifiers();
+        auto* button = controller->panel()->findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        const std::string failingStep = c.failingStep;
+        maxhost::setChangeHook([failingStep](const std::string& event) {
+            if (event == failingStep)
+                throw std::runtime_error("the host refused");
+        });
+        LogRecorder log;
+        button->pressed();
+        maxhost::setChangeHook({});
+        const auto boxes = log.events("MessageBoxW");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0]["text"], c.box);
+        // The operation ended: no progress window keeps the panel locked, and the next press runs whole.
+        EXPECT_EQ(controller->progressWindow(), nullptr);
+        EXPECT_EQ(controller->panel()->findChild<ProgressBar*>(), nullptr);
+        button->pressed();
+        EXPECT_EQ(log.count("MessageBoxW"), 1u);
+        EXPECT_EQ(controller->progressWindow(), nullptr);
+        maxhost::clearSceneNodes();
+        maxhost::setSelection({});
+        processEvents();
+    }
+}
+
+// The host's main window owns the panel: a panel that went with its window is not the controller's to delete.
+TEST_F(QuickProOptimizerTest, APanelDeletedWithTheHostWindowIsReplacedCleanly) {
+    QMainWindow* host = GetCOREInterface()->GetQmaxMainWindow();
+    auto* window = new QMainWindow;
+    maxhost::setMainWindow(window);
+    QuickOptController* controller = showOn(meshNodes(2));
+    ASSERT_EQ(controller->panel()->parentWidget(), window);
+    delete window;
+    maxhost::setMainWindow(host);
+    EXPECT_EQ(controller->panel(), nullptr);
+    controller->Show();
+    ASSERT_NE(controller->panel(), nullptr);
+    EXPECT_EQ(controller->panel()->parentWidget(), host);
+    EXPECT_EQ(controller->panel()->ui->label_obj_num->text(), "2");
 }
 
 TEST_F(QuickProOptimizerTest, NodeEventsDuringAnOperationKeepItsMode) {

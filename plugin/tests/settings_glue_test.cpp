@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -40,7 +41,7 @@ protected:
     std::string settingsFile() const { return configFolder() + "/MaxToSettings.toml"; }
     Ui_Settings* show() {
         ShowSettingsWithVersion();
-        return CurrentSettingsDialog()->ui;
+        return CurrentSettingsDialog()->ui.get();
     }
     static void pressOk() { CurrentSettingsDialog()->ui->buttonBox->button(QDialogButtonBox::Ok)->click(); }
 

@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace maxlinker;
 using namespace plugin_test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -107,7 +108,7 @@ TEST_P(StalledResolver, StartUpCommandsAndUnloadKeepTheirBounds) {
     } commands[] = {
         {"VexoViewSwitch", VexoViewSwitch, [] { ToggleViewSwitch(); }},
         {"VexoStop", VexoStop, [] { StopTandem(); }},
-        {"VexoSync", VexoSync, [] { SyncNow(); }},
+        {"VexoSync", VexoSyncNow, [] { SyncNow(); }},
         {"VexoSendLights", VexoSendLights, [] { SendLights(); }},
     };
     for (const auto& command : commands) {

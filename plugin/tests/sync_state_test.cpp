@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 TEST(SyncStateRefresh, SettingsAndSceneFlagsWithAndWithoutFiles) {

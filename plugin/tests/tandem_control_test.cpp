@@ -4,7 +4,6 @@
 
 #include "config_file.h"
 #include "loading_window_launcher.h"
-#include "plugin_entry.h"
 #include "plugin_test_support.h"
 #include "sync_state.h"
 #include "tandem_test_support.h"
@@ -35,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -76,8 +76,7 @@ const ActionState kStoppedTandem{false, true, false};
 class TandemWithRenderer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static const bool registered = (maxhost::addClassDesc(LibClassDesc(1)), true);
-        (void)registered;
+        registerExporter();
         maxhost::setScene(planeScene());
         maxhost::settings().uiDir = maxhost::toWide(WAIT_PANE_UI_DIR);
         ensureToolbar();
@@ -194,7 +193,7 @@ TEST_P(TandemRoad, TheWholeRoadFromStartToStop) {
         EXPECT_NE(rendererLog().find("Plane"), std::string::npos);
 
         SyncNow();
-        EXPECT_NE(SendScenes(), 0);
+        EXPECT_NE(SendTandemScenes(), 0);
         EXPECT_NE(SendLights(), 0);
         EXPECT_NE(SendCameraTracker(), 0);
         ToggleViewSwitch();
@@ -248,7 +247,7 @@ TEST_P(RendererRefusal, EndsTheStartAndLeavesTheCoreFinalized) {
         EXPECT_FALSE(SyncState::Instance()->tandemActive);
         // Later commands find no initialised core.
         SyncNow();
-        EXPECT_EQ(SendScenes(), 0);
+        EXPECT_EQ(SendTandemScenes(), 0);
         EXPECT_TRUE(begunCommands(log).empty());
     }
 }

@@ -11,8 +11,10 @@
 
 namespace plugin_test {
 
+using maxlinker::ForEachTandemAction;
+
 void ensureToolbar() {
-    static const bool added = AddVexoToolbar(GetCOREInterface()->GetQmaxMainWindow());
+    static const bool added = maxlinker::AddVexoToolbar(GetCOREInterface()->GetQmaxMainWindow());
     (void)added;
 }
 

@@ -8,6 +8,8 @@
 
 namespace plugin_test {
 
+using maxlinker::TandemAction;
+
 // Adds the plug-in's toolbar to the test host's main window (once per process).
 void ensureToolbar();
 

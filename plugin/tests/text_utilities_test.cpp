@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+using namespace maxlinker;
+
 // The codec's own cases are in the platform's tests; here what the plug-in's names add.
 TEST(PluginText, Utf8ToWideStopsAtNul) {
     const struct {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
@@ -34,6 +35,14 @@ std::string clientId() {
 
 std::string formBody(const std::string& category, const std::string& action) {
     return "v=1&tid=UA-304952716-3&cid=" + clientId() + "&t=event&ec=" + category + "&ea=" + action;
+}
+
+// Makes `service` the update service, answering that the plug-in can be upgraded to `latestVersion`.
+void offerUpdate(LocalHttpServer& service, const std::string& latestVersion) {
+    service.answer(200, "application/json",
+                   R"({"code":0,"data":{"canUpgrade":true,"address":"https://vexo.example/dl","latestVersion":")" +
+                       latestVersion + R"("}})");
+    GetWebServices().updateServiceBase = service.base();
 }
 
 } // namespace
@@ -146,10 +155,7 @@ TEST(WebServices, TheProductUsesHttpsAndThisBuildStaysOnThisMachine) {
 
 TEST(UpdateCheck, PostsTheExactBodyAndStoresAValidAnswer) {
     LocalHttpServer service;
-    service.answer(
-        200, "application/json",
-        R"({"code":0,"data":{"canUpgrade":true,"address":"https://vexo.example/dl","latestVersion":"1.2.0"}})");
-    GetWebServices().updateServiceBase = service.base();
+    offerUpdate(service, "1.2.0");
     UpdateInfo info;
     EXPECT_TRUE(CheckPluginUpdate(&info));
     const auto requests = service.requests();
@@ -316,12 +322,9 @@ TEST_F(DownloadAddress, TheEventComesBeforeTheOpenAndNothingOpensWithoutAnUpdate
     EXPECT_EQ(order[1]["event"], "test.open");
 }
 
-TEST(UpdateCheck, StartUpWaitsForTheAnswerAndConnectsTheNotice) {
+TEST(UpdateCheck, StartUpWaitsForTheAnswer) {
     LocalHttpServer service;
-    service.answer(
-        200, "application/json",
-        R"({"code":0,"data":{"canUpgrade":true,"address":"https://vexo.example/dl","latestVersion":"3.1"}})");
-    GetWebServices().updateServiceBase = service.base();
+    offerUpdate(service, "3.1");
     maxLinker plugin;
     plugin.Start();
     EXPECT_EQ(service.requests().size(), 1u);
