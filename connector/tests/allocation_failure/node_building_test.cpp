@@ -4,8 +4,9 @@
 #include "vexo_plugin.h"
 
 #include "../model_stream_reader.h"
+#include "export_guard.h"
+#include "model_stream.h"
 #include "session.h"
-#include "vexo_sync.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,8 @@ const float kNormals[18] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1
 const float kUvs[12] = {0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1, 0};
 const int32_t kIndices[6] = {0, 1, 2, 2, 1, 0};
 
-Session& sessionOf(VexoHandle h) {
-    return *static_cast<Session*>(h);
-}
-
 std::string modelBytes(VexoHandle h) {
-    const SceneContext& context = *sessionOf(h).context;
+    const SceneContext& context = *sessionOf(h)->context;
     std::string bytes;
     VexoSync::writeModel(context, *context.model,
                          [&](const void* data, uint64_t size) { bytes.append(static_cast<const char*>(data), size); });
@@ -78,7 +75,7 @@ std::string modelBytes(VexoHandle h) {
 
 // What the open node holds: its name, its materials and their arrays, and the ids its name has collected.
 std::string openNodeOf(VexoHandle h) {
-    NodeBuilder& builder = *sessionOf(h).nodeBuilder;
+    NodeBuilder& builder = *sessionOf(h)->nodeBuilder;
     std::string out(reinterpret_cast<const char*>(builder.nodeName.data()), builder.nodeName.size() * 2);
     const auto add = [&](const auto& v) {
         out += '|';
@@ -123,7 +120,7 @@ TEST(NodeEndAllocationFailure, LeavesTheModelAndTheOpenNodeAsTheyWere) {
     describe(h);
     const std::string modelBefore = modelBytes(h);
     const std::string nodeBefore = openNodeOf(h);
-    NodeBuilder& builder = *sessionOf(h).nodeBuilder;
+    NodeBuilder& builder = *sessionOf(h)->nodeBuilder;
 
     long failures = 0;
     for (long index = 0;; ++index) {
