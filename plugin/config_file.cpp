@@ -1,12 +1,13 @@
 #include "config_file.h"
 
-#include "atomic_file.h"
 #include "host_support.h"
 #include "text_utilities.h"
 
 #include "core_interface.h"
 #include "export_options.h"
 #include "windows_api.h"
+
+#include "platform/files.h"
 
 #include <array>
 #include <filesystem>
@@ -51,6 +52,13 @@ std::string readLine(std::istream& in) {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
+}
+
+// Replaces the file at `path` as a whole with `content`; `backup`, when given, receives the old file.
+bool replaceWith(const std::string& path, const std::string& content, const std::string& backup = {}) {
+    return vexo::platform::replaceFile(
+        path, [&](vexo::platform::StreamWriter& file) { file.write(content.data(), content.size()); }, nullptr, 0,
+        backup);
 }
 
 } // namespace
@@ -122,7 +130,7 @@ template <typename Merge> bool ConfigFile::rewrite(Merge merge) {
     if (path.empty())
         return false;
     const std::string native = NativePath(path);
-    return ReplaceFile(native, serialise(table), damaged ? native + ".bak" : std::string());
+    return replaceWith(native, serialise(table), damaged ? native + ".bak" : std::string());
 }
 
 bool ConfigFile::ReadOptions(ConfigOptions& out) {
@@ -212,7 +220,7 @@ bool ConfigFile::WriteSceneFlags(const SceneFlags& flags) {
     std::string content;
     content += flags.coordinateXY ? "1\r\n" : "0\r\n";
     content += flags.syncLightStructure ? "1\r\n" : "0\r\n";
-    if (!ReplaceFile(NativePath(path), content))
+    if (!replaceWith(NativePath(path), content))
         return false;
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
     return true;

@@ -40,8 +40,9 @@ struct SceneFlags {
 
 // Reads and writes one configuration file. Every read goes to the file system at the moment of the call.
 //
-// Files are replaced as a whole: a write goes to a new file in the same folder that is renamed over the old one,
-// so a reader never sees a half-written file and a failed write leaves the old file as it was. A TOML file that
+// Files are replaced as a whole (platform::replaceFile): a write goes to a new file in the same folder that is renamed
+// over the old one, so a reader never sees a half-written file and a failed write leaves the old file as it was; the
+// file keeps its permissions, and a link keeps pointing at the file it names. A TOML file that
 // does not parse reads as an empty table (every option at its default); the first write over it keeps it as
 // "<name>.bak".
 class ConfigFile {

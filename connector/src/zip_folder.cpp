@@ -363,22 +363,10 @@ bool packFolder(const std::u16string& folder, const std::u16string& zipPath, Fil
     std::vector<Entry> entries;
     if (!listEntries(root, std::string(), entries, error))
         return false;
-    std::string temporary;
-    const int fd = platform::createTemporaryBeside(target, "__vexo_archive_temp.", temporary);
-    if (fd < 0)
-        return recordFailure(error, target, errno);
-    ::close(fd);
-    bool ok = false;
-    try {
-        ok = writeZip(temporary, target, entries, error) &&
-             (::rename(temporary.c_str(), target.c_str()) == 0 || recordFailure(error, target, errno));
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    // Replaced as every saved file is: never left half written, through a link to the file it names.
+    return platform::replaceFileWith(
+        target, [&](const std::string& path, FileError& failure) { return writeZip(path, target, entries, failure); },
+        &error);
 }
 
 } // namespace

@@ -163,6 +163,25 @@ TEST_F(SceneArchiveTest, ArchiveGetsTheModeOfANewFile) {
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
+// An archive saved again ends as a rewrite in place would leave it: the link to it stays a link and the archive
+// keeps its permissions.
+TEST_F(SceneArchiveTest, ArchiveSavedAgainKeepsItsLinkAndMode) {
+    node(u"A", u"M", kIdentity, u"idA");
+    ASSERT_TRUE(VexoSaveRawToVxp(h, target("real.vxp").c_str()));
+    ASSERT_EQ(::chmod((out + "/real.vxp").c_str(), 0640), 0);
+    std::filesystem::create_symlink("real.vxp", out + "/scene.vxp");
+    ASSERT_TRUE(VexoSaveProcessedToVxp(h, target().c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "/scene.vxp"));
+    EXPECT_NE(find(readZip(out + "/real.vxp"), "1.vexomesh"), nullptr);
+    struct stat info;
+    ASSERT_EQ(::stat((out + "/real.vxp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(out))
+        names.insert(item.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"real.vxp", "scene.vxp"}));
+}
+
 TEST_F(SceneArchiveTest, InfoJsonListsTheSessionsOwnInstances) {
     EXPECT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
     EXPECT_TRUE(std::regex_match(find(readZip(out + "/scene.vxp"), "info.json")->data,

@@ -51,13 +51,12 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool writeInPlace(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error,
-                  size_t bufferSize) {
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    if (!file)
-        return fail(error, target, errno);
-    const int code = fillAndClose(file, fill, bufferSize);
-    return code == 0 || fail(error, target, code);
+// Lets `write` write the file at `path`; the reason of a failure concerns `target` unless it names a path of its own.
+bool writeAt(const std::string& path, const std::string& target, const FileWriter& write, FileError* error) {
+    FileError failure;
+    if (write(path, failure))
+        return true;
+    return fail(error, failure.path.empty() ? target : failure.path, failure.code);
 }
 
 // Removes everything in the open folder `folder` (the descriptor is taken over). 0, or the first error number.
@@ -125,25 +124,26 @@ void StreamWriter::write(const void* data, size_t size) {
         error_ = errno != 0 ? errno : EIO;
 }
 
-bool replaceFile(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error,
-                 size_t bufferSize) {
+bool replaceFileWith(const std::string& target, const FileWriter& write, FileError* error, const std::string& backup) {
     if (target.empty())
         return fail(error, target, ENOENT);
+    // Without a backup to make, a file that cannot be replaced may still be written where it is.
+    const bool inPlaceAllowed = backup.empty();
     std::string path = target;
     struct stat info;
     bool exists = ::lstat(path.c_str(), &info) == 0;
     if (exists && S_ISLNK(info.st_mode)) {
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (!resolved) // a link to nothing: writing through it creates the file it names
-            return writeInPlace(target, fill, error, bufferSize);
+            return writeAt(target, target, write, error);
         path = resolved;
         std::free(resolved);
         exists = ::stat(path.c_str(), &info) == 0;
     }
     if (exists && S_ISDIR(info.st_mode))
         return fail(error, target, EISDIR);
-    if (exists && !S_ISREG(info.st_mode))
-        return writeInPlace(target, fill, error, bufferSize);
+    if (exists && !S_ISREG(info.st_mode) && inPlaceAllowed)
+        return writeAt(target, target, write, error);
     // A file that could not be opened for writing is not replaced either.
     if (exists && ::access(path.c_str(), W_OK) != 0)
         return fail(error, target, errno);
@@ -152,32 +152,51 @@ bool replaceFile(const std::string& target, const std::function<void(StreamWrite
     // A name of fixed length, whatever the target's name, so that a long target name still leaves room for it.
     const int fd = createTemporaryBeside(path, "__vexo_save_temp.", temporary);
     // A writable file in a folder that takes no new files can still be written, though not replaced.
-    if (fd < 0 && exists && (errno == EACCES || errno == EPERM))
-        return writeInPlace(target, fill, error, bufferSize);
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM) && inPlaceAllowed)
+        return writeAt(target, target, write, error);
     if (fd < 0)
         return fail(error, target, errno);
     if (exists)
         ::fchmod(fd, info.st_mode & 07777);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return fail(error, target, code);
-    }
-    int code = 0;
+    ::close(fd);
+    bool written = false;
     try {
-        code = fillAndClose(file, fill, bufferSize);
+        written = writeAt(temporary, target, write, error);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
     }
-    if (code == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-        code = errno;
-    if (code == 0)
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const bool movesBackup = exists && !backup.empty();
+    if (movesBackup && std::rename(path.c_str(), backup.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return fail(error, backup, code);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) == 0)
         return true;
+    const int code = errno;
     ::unlink(temporary.c_str());
+    if (movesBackup)
+        std::rename(backup.c_str(), path.c_str());
     return fail(error, target, code);
+}
+
+bool replaceFile(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error,
+                 size_t bufferSize, const std::string& backup) {
+    return replaceFileWith(
+        target,
+        [&](const std::string& path, FileError& failure) {
+            // "e": close-on-exec, so that a program started meanwhile does not hold the file open.
+            std::FILE* file = std::fopen(path.c_str(), "wbe");
+            const int code = file ? fillAndClose(file, fill, bufferSize) : errno;
+            failure.code = code;
+            return code == 0;
+        },
+        error, backup);
 }
 
 bool removeTree(const std::string& path, FileError* error) {

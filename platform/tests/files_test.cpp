@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -137,8 +138,150 @@ TEST_F(FilesTest, WritableFileInAClosedFolderIsWrittenInPlace) {
     FileError error;
     EXPECT_FALSE(replaceFile(path("closed/b"), bytes("new"), &error));
     EXPECT_EQ(error.code, EACCES);
+    // The old file cannot be moved to a backup there, so it is not written either.
+    EXPECT_FALSE(replaceFile(path("closed/a"), bytes("newer"), &error, 0, path("closed/a.bak")));
+    EXPECT_EQ(error.code, EACCES);
     ::chmod(path("closed").c_str(), 0755);
     EXPECT_EQ(read(path("closed/a")), "new");
+    EXPECT_FALSE(fs::exists(path("closed/a.bak")));
+}
+
+// The content as a stream that the replacement fills, or as a file that the caller writes by its path.
+enum class Writer { Stream, Path };
+
+// Replaces `target` with `content` through one of the two entry points while files may grow to `sizeLimit` bytes
+// at most (0: no limit), so that a write beyond it fails as on a full disk.
+bool replaceBy(Writer writer, const std::string& target, const std::string& content, size_t sizeLimit,
+               const std::string& backup, FileError* error) {
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (sizeLimit > 0) {
+        rlimit limit = old;
+        limit.rlim_cur = sizeLimit;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    bool replaced = false;
+    if (writer == Writer::Stream) {
+        replaced = replaceFile(
+            target, [&](StreamWriter& file) { file.write(content.data(), content.size()); }, error, 0, backup);
+    } else {
+        replaced = replaceFileWith(
+            target,
+            [&](const std::string& path, FileError& failure) {
+                std::FILE* file = std::fopen(path.c_str(), "wb");
+                if (!file) {
+                    failure.code = errno;
+                    return false;
+                }
+                const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+                failure.code = written ? 0 : errno;
+                if (std::fclose(file) != 0 && written)
+                    failure.code = errno;
+                return failure.code == 0;
+            },
+            error, backup);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+    return replaced;
+}
+
+class ReplaceFileTest : public FilesTest, public ::testing::WithParamInterface<Writer> {
+protected:
+    // Every entry of the folder: a file as its content, a link as "-> " and where it points.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> entries;
+        for (const auto& item : fs::directory_iterator(root)) {
+            const std::string name = item.path().filename().string();
+            entries[name] = item.is_symlink() ? "-> " + fs::read_symlink(item.path()).string() : read(item.path());
+        }
+        return entries;
+    }
+    mode_t modeOf(const std::string& name) const {
+        struct stat info {};
+        ::lstat(path(name).c_str(), &info);
+        return info.st_mode & 07777;
+    }
+};
+
+TEST_P(ReplaceFileTest, EndsAsAnInPlaceWriteWouldOrNotAtAll) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t newMode = 0666 & ~mask;
+    // What is at the target before: nothing, the old file (mode 0640), or a link "link" to the old file (mode 0600).
+    enum Start { Nothing, OldFile, LinkedOldFile };
+    struct Case {
+        Start start;
+        std::string target;
+        std::string backup;
+        bool tooBig; // the write fails as on a full disk
+        bool replaced;
+        std::map<std::string, std::string> after;
+        mode_t mode; // of "a" afterwards
+    };
+    const std::map<std::string, std::string> none;
+    const Case cases[] = {
+        {Nothing, "a", "", false, true, {{"a", "new"}}, newMode},
+        {OldFile, "a", "", false, true, {{"a", "new"}}, 0640},
+        {LinkedOldFile, "link", "", false, true, {{"a", "new"}, {"link", "-> a"}}, 0600},
+        {OldFile, "a", "", true, false, {{"a", "old"}}, 0640},
+        {Nothing, "a", "", true, false, none, 0},
+        {OldFile, "a", "a.bak", false, true, {{"a", "new"}, {"a.bak", "old"}}, 0640},
+        {Nothing, "a", "a.bak", false, true, {{"a", "new"}}, newMode},
+        {LinkedOldFile, "link", "link.bak", false, true, {{"a", "new"}, {"link", "-> a"}, {"link.bak", "old"}}, 0600},
+        {OldFile, "a", "a.bak", true, false, {{"a", "old"}}, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+        fs::remove_all(root);
+        fs::create_directories(root);
+        if (c.start != Nothing) {
+            write(path("a"), "old");
+            ::chmod(path("a").c_str(), c.start == OldFile ? 0640 : 0600);
+        }
+        if (c.start == LinkedOldFile)
+            fs::create_symlink("a", path("link"));
+        const std::string content = c.tooBig ? std::string(100, 'x') : "new";
+        FileError error;
+        EXPECT_EQ(replaceBy(GetParam(), path(c.target), content, c.tooBig ? 10 : 0,
+                            c.backup.empty() ? "" : path(c.backup), &error),
+                  c.replaced);
+        EXPECT_EQ(snapshot(), c.after);
+        if (c.after.count("a"))
+            EXPECT_EQ(modeOf("a"), c.mode);
+        if (!c.replaced) {
+            EXPECT_EQ(error.path, path(c.target));
+            EXPECT_EQ(error.code, EFBIG);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ReplaceFileTest, ::testing::Values(Writer::Stream, Writer::Path),
+                         [](const auto& info) { return info.param == Writer::Stream ? "Stream" : "Path"; });
+
+// A writer that reports its own failure names the file it concerns; one without a path speaks of the target.
+TEST_F(FilesTest, ReplaceFileWithKeepsTheWritersReason) {
+    write(path("a"), "old");
+    const struct {
+        std::string path;
+        int code;
+        std::string reported;
+    } cases[] = {{"", ENOSPC, path("a")}, {path("source"), EIO, path("source")}};
+    for (const auto& c : cases) {
+        FileError error;
+        EXPECT_FALSE(replaceFileWith(
+            path("a"),
+            [&](const std::string&, FileError& failure) {
+                failure = FileError{c.path, c.code};
+                return false;
+            },
+            &error));
+        EXPECT_EQ(error.path, c.reported);
+        EXPECT_EQ(error.code, c.code);
+    }
+    EXPECT_EQ(read(path("a")), "old");
+    EXPECT_EQ(contents(), std::set<std::string>{"a"});
 }
 
 TEST_F(FilesTest, RemoveTreeTakesEverythingWhateverTheLengthOfItsPaths) {

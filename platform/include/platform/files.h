@@ -32,16 +32,30 @@ private:
     int error_ = 0;
 };
 
-// Replaces the file at `target` as a whole. `fill` writes the new content into a new temporary file in the target's
-// folder, which is renamed over the target only when every write, the flush and the close succeeded; otherwise the
-// temporary file is removed and an earlier file at the target stays as it was (a full disk never leaves a short
-// file). The new file keeps the permission bits of the file it replaces, and a symbolic link at the target is
-// followed, so the file it names is the one replaced. An existing target that is not a regular file (a device, a
-// pipe) is written in place, as is a writable file in a folder where no new file may be made; a folder is refused.
-// `bufferSize` > 0 gives the stream a buffer of that size. False, with the reason in `error` when one is given, on
-// any failure. An exception from `fill` removes the temporary file and passes on.
+// Writes the whole new content into the file at `path`, which it opens, truncates and closes itself. True when all
+// of it was written; otherwise false with the reason in `error` (a reason without a path is taken to concern the
+// target).
+using FileWriter = std::function<bool(const std::string& path, FileError& error)>;
+
+// Replaces the file at `target` as a whole, so that it ends up as an in-place rewrite would leave it but never half
+// written. `write` fills a new temporary file in the target's folder, which is renamed over the target only when the
+// write succeeded; otherwise the temporary file is removed and an earlier file at the target stays as it was (a full
+// disk never leaves a short file). A new file gets the mode a newly created file gets; a replaced one keeps the
+// permission bits of the file it replaces, and a symbolic link at the target is followed, so the file it names is the
+// one replaced and the link stays. An existing target that is not a regular file (a device, a pipe) is written in
+// place, as is a writable file in a folder where no new file may be made; a folder is refused.
+// When `backup` is given, an existing file is moved there just before the new one takes its place (an earlier file
+// at `backup` is replaced); a target that could only be written in place is then replaced all the same, or not
+// written at all when its folder takes no new file, so the old content is never lost without its copy.
+// False, with the reason in `error` when one is given, on any failure. An exception from `write` removes the
+// temporary file and passes on.
+bool replaceFileWith(const std::string& target, const FileWriter& write, FileError* error = nullptr,
+                     const std::string& backup = {});
+
+// replaceFileWith for content written as a stream: `fill` writes it and the replacement is made only when every
+// write, the flush and the close succeeded. `bufferSize` > 0 gives the stream a buffer of that size.
 bool replaceFile(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error = nullptr,
-                 size_t bufferSize = 0);
+                 size_t bufferSize = 0, const std::string& backup = {});
 
 // Creates a new empty file in the folder of `path` (a path whose folder part is used), named `prefix` followed by
 // 16 hexadecimal digits, with the mode a new file gets. Its open descriptor, or -1 with errno set.
