@@ -7,10 +7,7 @@
 // instead of overflowing, so an absurd id names no process rather than an arbitrary one.
 int parseProcessId(const char* text);
 
-// True while the process exists and has not ended. Id 0 always counts as alive (the idle process, always listed
-// on the host's platform); a process that has ended but is not yet reaped (a zombie) counts as gone.
-bool isProcessAlive(int pid);
-
 // Body of the watcher thread: polls every 10 ms, checking at once, and ends the whole process with exit code 0
-// as soon as the parent is gone. It runs no cleanup, so it never races the GUI thread's teardown.
+// as soon as the parent is gone (platform::isProcessAliveSignalSafe: id 0 always counts as alive, a zombie as
+// gone). It runs no cleanup, so it never races the GUI thread's teardown.
 [[noreturn]] void watchParentProcess(int pid);

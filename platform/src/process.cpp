@@ -84,10 +84,23 @@ std::optional<int> takeFinished(pid_t pid) {
     return status;
 }
 
-// The process state letter from /proc/<pid>/stat ('Z' for a zombie), or 0 when there is no such process.
+// The process state letter from /proc/<pid>/stat ('Z' for a zombie), or 0 when there is no such process. Plain
+// system calls into buffers on the stack only, so that it is safe during exit() and in a signal handler.
 char processState(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // "/proc/", the id's digits from the back, "/stat".
+    char path[32] = "/proc/";
+    char digits[16];
+    size_t count = 0;
+    for (pid_t rest = pid; count == 0 || rest != 0; rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    size_t length = 6;
+    while (count > 0)
+        path[length++] = digits[--count];
+    for (const char* tail = "/stat"; *tail; ++tail)
+        path[length++] = *tail;
+    path[length] = '\0';
+
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     char buffer[1024];
@@ -294,13 +307,19 @@ bool killProcess(pid_t pid) {
 }
 
 bool isProcessAlive(pid_t pid) {
+    if (pid > 0)
+        reapFinishedChildren();
+    return isProcessAliveSignalSafe(pid);
+}
+
+bool isProcessAliveSignalSafe(pid_t pid) {
     if (pid == 0)
         return true;
     if (pid < 0)
         return false;
-    reapFinishedChildren();
+    // Dead: 'X', or 'x' as older kernels write it; a zombie has ended too.
     const char state = processState(pid);
-    return state != 0 && state != 'Z' && state != 'X';
+    return state != 0 && state != 'Z' && state != 'X' && state != 'x';
 }
 
 bool isProcessRunning(std::string_view exeName) {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <cstdint>
 #include <map>
 #include <thread>
 
@@ -233,6 +234,24 @@ TEST_F(ProcessTest, AliveSpecialIds) {
     EXPECT_FALSE(isProcessAlive(0x3FFFFFFF));
 }
 
+// Both checks read a process alike, also one whose command name holds what looks like a state after a ')'.
+TEST_F(ProcessTest, BothAliveChecksAgree) {
+    const pid_t tricky = startProcess(programNamed("a) Z (b").string(), {"30"}, "", false);
+    ASSERT_GT(tricky, 0);
+    ASSERT_TRUE(eventually([&] { return stateOf(tricky) == 'S'; }));
+    const struct {
+        pid_t pid;
+        bool alive;
+    } cases[] = {{currentProcessId(), true}, {tricky, true},    {0, true}, {-5, false},
+                 {0x3FFFFFFF, false},        {INT32_MIN, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(isProcessAlive(c.pid), c.alive) << c.pid;
+        EXPECT_EQ(isProcessAliveSignalSafe(c.pid), c.alive) << c.pid;
+    }
+    killProcess(tricky);
+    EXPECT_FALSE(isProcessAliveSignalSafe(tricky));
+}
+
 TEST_F(ProcessTest, FoundByExactExecutableName) {
     const std::string name = "vexo_probe_" + std::to_string(getpid()) + ".exe";
     const pid_t pid = startProcess(programNamed(name).string(), {"30"}, "", false);
@@ -273,6 +292,7 @@ TEST_F(ProcessTest, ZombiesAreGone) {
     ASSERT_TRUE(eventually([&] { return stateOf(pid) == 'Z'; }));
     EXPECT_FALSE(isProcessRunning(name));
     EXPECT_FALSE(isProcessAlive(pid));
+    EXPECT_FALSE(isProcessAliveSignalSafe(pid));
     EXPECT_EQ(waitProcess(pid, 0), std::nullopt); // not ours to wait for
     EXPECT_EQ(waitpid(pid, nullptr, 0), pid);     // and still there for its real owner
 }

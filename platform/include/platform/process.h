@@ -38,6 +38,11 @@ bool killProcess(pid_t pid);
 // is always listed on the connector's home system.
 bool isProcessAlive(pid_t pid);
 
+// isProcessAlive for a caller that may run while the process is inside exit() or in a signal handler: it reads
+// /proc with plain system calls only, taking no lock and touching no library state, and so reaps none of our ended
+// children first (a zombie counts as gone all the same).
+bool isProcessAliveSignalSafe(pid_t pid);
+
 // True when a live process runs an executable whose file name is exactly `exeName` (byte for byte, case-sensitive,
 // whole name). Processes whose executable cannot be read (zombies, kernel threads, other users' processes) are
 // skipped. A process whose executable file was deleted or replaced still counts under its file name.
