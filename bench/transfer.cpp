@@ -27,6 +27,7 @@
 
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "platform/version.h"
 
 #include <benchmark/benchmark.h>
 
@@ -436,7 +437,7 @@ void BM_PassToAcker(benchmark::State& state, const std::string& name) {
 void BM_RawSendToStandIn(benchmark::State& state, const std::string& name) {
     Scene& scene = sceneFor(name);
     standIn->newLogLines();
-    const size_t transfersPerSend = vexo::isVersionAtLeast(vexo::readInstallerVersion(), u"2.4") ? 2 : 1;
+    const size_t transfersPerSend = vexo::platform::isVersionAtLeast(vexo::readInstallerVersion(), u"2.4") ? 2 : 1;
     double total = 0;
     for (auto _ : state) {
         vexo::connectorState().rendererPort = standIn->port();

@@ -16,10 +16,11 @@
 #include "vxr_core.h"
 #include "windows_api.h"
 
+#include "platform/version.h"
+
 #include <QAction>
 
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -164,25 +165,20 @@ bool CheckRendererConnection() {
     return true;
 }
 
+bool IsTandemRendererVersion(std::u16string_view version) {
+    const std::vector<vexo::platform::VersionPart> parts = vexo::platform::parseVersion(version);
+    if (parts.size() < 3 || !parts[0].isNumber || !parts[1].isNumber || !parts[2].isNumber)
+        return false;
+    const int32_t major = parts[0].number;
+    const int32_t minor = parts[1].number;
+    const int32_t patch = parts[2].number;
+    return major > 2 || (major == 2 && (minor > 5 || (minor == 5 && patch >= 10)));
+}
+
 bool CheckRendererVersion() {
     char16_t buffer[32] = {};
     VexoGetRenderVersion(buffer, 32);
-    std::wstring version;
-    for (const char16_t* c = buffer; c < buffer + 32 && *c; ++c)
-        version += static_cast<wchar_t>(*c);
-    const std::vector<std::wstring> pieces = StringUtility::Split(version, L'.');
-    bool supported = false;
-    if (pieces.size() >= 3) {
-        try {
-            const int major = std::stoi(pieces[0]);
-            const int minor = std::stoi(pieces[1]);
-            const int patch = std::stoi(pieces[2]);
-            supported = major > 2 || (major == 2 && (minor > 5 || (minor == 5 && patch >= 10)));
-        } catch (const std::exception&) {
-            supported = false;
-        }
-    }
-    if (supported)
+    if (IsTandemRendererVersion(std::u16string(buffer, std::char_traits<char16_t>::length(buffer))))
         return true;
     WarnUnsupportedRenderer();
     StopTandemIfActive();

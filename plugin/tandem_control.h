@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 class QAction;
 
@@ -22,9 +23,11 @@ bool StopTandem();
 void StopTandemIfActive();
 // False (after the cannot-connect box) when the renderer's status is 0 to 3.
 bool CheckRendererConnection();
-// True for an installed renderer of version 2.5.10 or later; otherwise the too-old box. A version text that does
-// not read as three numbers fails the check.
+// True for an installed renderer of version 2.5.10 or later; otherwise the too-old box.
 bool CheckRendererVersion();
+// True for a version of 2.5.10 or later whose first three parts are all numbers (platform::parseVersion); more
+// parts, and text after a part's digits, do not count.
+bool IsTandemRendererVersion(std::u16string_view version);
 void WarnUnsupportedRenderer();
 // The whole-model command; the host export's result.
 int SyncWholeModel();

@@ -7,16 +7,15 @@
 
 #include "platform/console.h"
 #include "platform/path.h"
+#include "platform/version.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 
 namespace vexo {
 
@@ -56,10 +55,6 @@ std::u16string absoluteFolder(const std::u16string& path) {
     if (!platform::isPathSeparator(folder.back()))
         folder += u'/';
     return folder + path;
-}
-
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
 } // namespace
@@ -112,7 +107,7 @@ bool checkRendererVersion() {
     // The folder that will be launched is the one whose version counts, also when the caller set it.
     const std::u16string version = installerVersionOf(connectorState().installDir);
     platform::consoleWriteLine(platform::ConsoleStream::Output, wideToUtf8(version));
-    return compareVersions(version, u"1.7.1") > 0;
+    return platform::compareVersions(version, u"1.7.1") > 0;
 }
 
 LaunchResult launchRenderer() {
@@ -128,65 +123,6 @@ LaunchResult launchRenderer() {
     if (!launchProgram(state.installDir + u"\\vexo_launcher.exe", parameters, state.installDir))
         return LaunchResult::StartFailed;
     return LaunchResult::Started;
-}
-
-std::vector<std::u16string> splitVersion(const std::u16string& version) {
-    std::vector<std::u16string> parts;
-    size_t start = 0;
-    while (start < version.size()) {
-        const size_t dot = version.find(u'.', start);
-        if (dot == std::u16string::npos) {
-            parts.push_back(version.substr(start));
-            break;
-        }
-        parts.push_back(version.substr(start, dot - start));
-        start = dot + 1;
-    }
-    return parts;
-}
-
-int32_t versionPartNumber(const std::u16string& part) {
-    size_t i = 0;
-    while (i < part.size() && isBlank(part[i]))
-        ++i;
-    bool negative = false;
-    if (i < part.size() && (part[i] == u'+' || part[i] == u'-'))
-        negative = part[i++] == u'-';
-    int64_t value = 0;
-    const int64_t limit =
-        negative ? -int64_t(std::numeric_limits<int32_t>::min()) : std::numeric_limits<int32_t>::max();
-    for (; i < part.size() && part[i] >= u'0' && part[i] <= u'9'; ++i) {
-        value = value * 10 + (part[i] - u'0');
-        if (value > limit)
-            value = limit;
-    }
-    return static_cast<int32_t>(negative ? -value : value);
-}
-
-bool isVersionAtLeast(const std::u16string& a, const std::u16string& b) {
-    const auto partsA = splitVersion(a);
-    const auto partsB = splitVersion(b);
-    const size_t common = std::min(partsA.size(), partsB.size());
-    for (size_t i = 0; i < common; ++i) {
-        const int32_t x = versionPartNumber(partsA[i]);
-        const int32_t y = versionPartNumber(partsB[i]);
-        if (x != y)
-            return x > y;
-    }
-    return true;
-}
-
-int compareVersions(const std::u16string& a, const std::u16string& b) {
-    const auto partsA = splitVersion(a);
-    const auto partsB = splitVersion(b);
-    const size_t count = std::max(partsA.size(), partsB.size());
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t x = i < partsA.size() ? versionPartNumber(partsA[i]) : 0;
-        const int32_t y = i < partsB.size() ? versionPartNumber(partsB[i]) : 0;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
 }
 
 std::u16string rendererLogDir() {

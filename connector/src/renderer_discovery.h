@@ -4,9 +4,7 @@
 
 #include "platform/registry.h"
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vexo {
 
@@ -39,27 +37,12 @@ std::u16string installerVersionOf(const std::u16string& folder);
 // The version of the registry's installation (looked up afresh), or empty when none is registered.
 std::u16string readInstallerVersion();
 
-// Prints the version of the installation in use and passes when it is above 1.7.1, compared part by part as
-// numbers.
+// Prints the version of the installation in use and passes when it is above 1.7.1 (platform::compareVersions).
 bool checkRendererVersion();
 
 // Starts the renderer's launcher from the install folder in use (found in the registry when none is set), with
 // "-pluginFile=" and the caller's plug-in file as its one argument. Does not wait for it.
 LaunchResult launchRenderer();
-
-// The parts of a dotted version: each "." ends a part, a last part counts only when not empty.
-std::vector<std::u16string> splitVersion(const std::u16string& version);
-
-// A version part as a number: leading blanks, an optional sign and the digits up to the first other character.
-// A part without digits counts as 0 and numbers beyond 32 bits are held at the 32-bit limits, so no comparison
-// can fail.
-int32_t versionPartNumber(const std::u16string& part);
-
-// a >= b over the parts that both have (so "2" is at least "2.4", and an empty version is at least any).
-bool isVersionAtLeast(const std::u16string& a, const std::u16string& b);
-
-// -1, 0 or 1 as a is below, equal to or above b, part by part as numbers, a missing part counting as 0.
-int compareVersions(const std::u16string& a, const std::u16string& b);
 
 // The renderer's log folder, with a trailing separator, created when missing; empty when it cannot be made or
 // there is no application-data folder.

@@ -6,6 +6,8 @@
 #include "session.h"
 #include "socket_client.h"
 
+#include "platform/version.h"
+
 namespace vexo {
 namespace {
 
@@ -58,7 +60,7 @@ ConnectRet SceneContext::syncConnect(uint16_t port, SocketCommand command) {
 }
 
 ConnectRet rawSyncConnect(SceneContext& context) {
-    const bool newer = isVersionAtLeast(readInstallerVersion(), u"2.4");
+    const bool newer = platform::isVersionAtLeast(readInstallerVersion(), u"2.4");
     return context.syncConnect(connectorState().rendererPort,
                                newer ? SocketCommand::RawSyncConnect : SocketCommand::SyncConnect);
 }

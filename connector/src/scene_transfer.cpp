@@ -10,6 +10,7 @@
 #include "transfer_preparation.h"
 
 #include "platform/console.h"
+#include "platform/version.h"
 
 #include <nlohmann/json.hpp>
 
@@ -319,7 +320,7 @@ void VexoSync::transferLegacy(SceneContext& context, const Model& model) {
 }
 
 void VexoSync::sendRaw(SceneContext& context, bool genMatInstances) {
-    if (isVersionAtLeast(readInstallerVersion(), u"2.4"))
+    if (platform::isVersionAtLeast(readInstallerVersion(), u"2.4"))
         rawSequence(context, genMatInstances, true);
     rawSequence(context, genMatInstances, false);
 }

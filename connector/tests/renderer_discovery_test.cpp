@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -69,62 +68,6 @@ protected:
     TempFolder scratch;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
-
-TEST(VersionParts, SplitOnEveryDot) {
-    const std::vector<std::pair<std::u16string, std::vector<std::u16string>>> cases = {
-        {u"2.5.10", {u"2", u"5", u"10"}},
-        {u"2..4", {u"2", u"", u"4"}},
-        {u"2.4.", {u"2", u"4"}},
-        {u"", {}},
-        {u".", {u""}},
-        {u"7", {u"7"}},
-    };
-    for (const auto& [text, parts] : cases)
-        EXPECT_EQ(splitVersion(text), parts) << wideToUtf8(text);
-}
-
-TEST(VersionParts, NumbersNeverFail) {
-    const std::vector<std::pair<std::u16string, int32_t>> cases = {
-        {u"10", 10},
-        {u" +7", 7},
-        {u"-3", -3},
-        {u"4b", 4},
-        {u"x", 0},
-        {u"", 0},
-        {u"99999999999", INT_MAX},
-        {u"-99999999999", INT_MIN},
-    };
-    for (const auto& [text, number] : cases)
-        EXPECT_EQ(versionPartNumber(text), number) << wideToUtf8(text);
-}
-
-TEST(VersionParts, AtLeastComparesTheCommonParts) {
-    struct Case {
-        const char16_t* a;
-        const char16_t* b;
-        bool atLeast;
-    };
-    const Case cases[] = {
-        {u"2.5.10", u"2.4", true}, {u"2.4", u"2.4", true},   {u"2", u"2.4", true},
-        {u"2.3.9", u"2.4", false}, {u"", u"2.4", true},      {u"3.0", u"2.4", true},
-        {u"2.x", u"2.4", false},   {u"2..4", u"2.4", false}, {u"1.10", u"1.9", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(isVersionAtLeast(c.a, c.b), c.atLeast) << wideToUtf8(c.a) << " vs " << wideToUtf8(c.b);
-}
-
-TEST(VersionParts, LaunchCheckComparesNumbersWithMissingPartsZero) {
-    struct Case {
-        const char16_t* version;
-        int order; // against 1.7.1
-    };
-    const Case cases[] = {
-        {u"1.7.1", 0}, {u"1.7.1.0", 0}, {u"", -1},    {u"1.7", -1},   {u"1.7.2", 1},
-        {u"1.8", 1},   {u"1.10.0", 1},  {u"10.0", 1}, {u"2.5.10", 1}, {u"1.6.99", -1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(compareVersions(c.version, u"1.7.1"), c.order) << wideToUtf8(c.version);
-}
 
 TEST_F(DiscoveryTest, IniValueIsFoundAsProfileReadsFindIt) {
     const std::string file = scratch / "config.ini";

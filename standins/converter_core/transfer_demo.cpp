@@ -14,6 +14,7 @@
 #include "vexo_plugin.h"
 
 #include "platform/command_line.h"
+#include "platform/version.h"
 
 #include <minizip/unzip.h>
 
@@ -305,9 +306,8 @@ int main(int argc, char** argv) {
         char16_t version[32] = {};
         VexoGetRenderVersion(version, 32);
         const std::string installed = narrow(version);
-        int major = 0, minor = 0;
-        std::sscanf(installed.c_str(), "%d.%d", &major, &minor);
-        if (major > 2 || (major == 2 && minor >= 4))
+        // The connector's own rule for the newer protocol.
+        if (vexo::platform::isVersionAtLeast(version, u"2.4"))
             std::fprintf(g_out,
                          "sent the scene raw: renderer %s is 2.4 or newer, so it receives the scene twice on one "
                          "connection, in the newer protocol and then in the older one\n",
