@@ -4,6 +4,8 @@
 #include "parent_watch.h"
 #include "ui_main_window.h"
 
+#include "platform/command_line.h"
+
 #include <QApplication>
 #include <QMovie>
 #include <QString>
@@ -33,9 +35,8 @@ int runWaitPane(int argc, char** argv, const AfterShowHook& afterShow) {
     const char* const translationPath = argv[3];
     const int parentId = parseProcessId(argv[4]);
 
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
+    vexo::platform::QtArguments qtArguments(argv[0]);
+    QApplication app(qtArguments.argc, qtArguments.argv);
 
     // Lives until the end of the program so the window's texts keep coming from it.
     QTranslator translator;

@@ -47,10 +47,8 @@ int main(int argc, char** argv) {
     if (const int code = commandLine.parse(argc, argv); code >= 0)
         return code;
     const std::vector<std::string>& arguments = commandLine.operands();
-    // Qt is given the program name only: the command line is ours.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
+    vexo::platform::QtArguments qtArguments(argv[0]);
+    QApplication app(qtArguments.argc, qtArguments.argv);
     const QString outDir = QString::fromLocal8Bit(arguments[0].c_str());
     if (!QDir().mkpath(outDir)) {
         std::fprintf(stderr, "vxr_qt_screenshots: cannot create %s\n", arguments[0].c_str());

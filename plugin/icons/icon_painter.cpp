@@ -207,10 +207,8 @@ int main(int argc, char** argv) {
     if (const int code = commandLine.parse(argc, argv); code >= 0)
         return code;
     const QString uiFolder = QString::fromLocal8Bit(commandLine.operands()[0].c_str());
-    // Qt is given the program name only: the command line is ours.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
+    vexo::platform::QtArguments qtArguments(argv[0]);
+    QGuiApplication app(qtArguments.argc, qtArguments.argv);
     const struct {
         const char* theme;
         Palette palette;

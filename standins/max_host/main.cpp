@@ -34,11 +34,8 @@
 
 namespace {
 
-// The application object lives until the process ends: plug-in objects with widgets may outlive main. Qt is given
-// the program's name only, so that it never reads the host's options as its own.
+// The application object lives until the process ends: plug-in objects with widgets may outlive main.
 QApplication* g_application = nullptr;
-int g_argc = 1;
-char* g_argv[] = {nullptr, nullptr};
 
 // The host's own lines (step results, the printed interface). The standard output is the plug-ins' console, which
 // --console sends elsewhere.
@@ -211,8 +208,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    g_argv[0] = argv[0];
-    g_application = new QApplication(g_argc, g_argv);
+    // Static: the application object outlives main, and Qt keeps referring to its arguments.
+    static vexo::platform::QtArguments qtArguments(argv[0]);
+    g_application = new QApplication(qtArguments.argc, qtArguments.argv);
     maxhost::useInterfaceFont();
     if (!options.logFile.empty() && !maxhost::setLogFile(options.logFile)) {
         std::fprintf(stderr, "max_host: cannot write the log %s\n", options.logFile.c_str());

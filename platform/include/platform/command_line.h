@@ -62,4 +62,14 @@ private:
     std::vector<std::string> operands_;
 };
 
+// What a program that reads its own command line gives Qt: its name and nothing else, so that no argument of its
+// own is ever taken as a Qt option. Qt keeps references to both members, so this must live as long as the
+// application object: `QtArguments qt(argv[0]); QApplication app(qt.argc, qt.argv);`.
+struct QtArguments {
+    explicit QtArguments(char* program) : argv{program, nullptr} {}
+
+    int argc = 1;
+    char* argv[2];
+};
+
 } // namespace vexo::platform
