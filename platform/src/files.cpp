@@ -156,8 +156,12 @@ bool replaceFileWith(const std::string& target, const FileWriter& write, FileErr
         return writeAt(target, target, write, error);
     if (fd < 0)
         return fail(error, target, errno);
-    if (exists)
-        ::fchmod(fd, info.st_mode & 07777);
+    // The writer opens the file again by its name, so it stays writable (and private) until it is complete; then it
+    // gets the mode of the file it replaces, or the one it was created with.
+    struct stat created;
+    const bool modeKnown = exists || ::fstat(fd, &created) == 0;
+    const mode_t mode = (exists ? info.st_mode : created.st_mode) & 07777;
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
     ::close(fd);
     bool written = false;
     try {
@@ -170,6 +174,8 @@ bool replaceFileWith(const std::string& target, const FileWriter& write, FileErr
         ::unlink(temporary.c_str());
         return false;
     }
+    if (modeKnown)
+        ::chmod(temporary.c_str(), mode);
     const bool movesBackup = exists && !backup.empty();
     if (movesBackup && std::rename(path.c_str(), backup.c_str()) != 0) {
         const int code = errno;

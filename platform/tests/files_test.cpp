@@ -248,8 +248,9 @@ TEST_P(ReplaceFileTest, EndsAsAnInPlaceWriteWouldOrNotAtAll) {
                             c.backup.empty() ? "" : path(c.backup), &error),
                   c.replaced);
         EXPECT_EQ(snapshot(), c.after);
-        if (c.after.count("a"))
+        if (c.after.count("a")) {
             EXPECT_EQ(modeOf("a"), c.mode);
+        }
         if (!c.replaced) {
             EXPECT_EQ(error.path, path(c.target));
             EXPECT_EQ(error.code, EFBIG);
@@ -281,6 +282,20 @@ TEST_F(FilesTest, ReplaceFileWithKeepsTheWritersReason) {
         EXPECT_EQ(error.code, c.code);
     }
     EXPECT_EQ(read(path("a")), "old");
+    EXPECT_EQ(contents(), std::set<std::string>{"a"});
+}
+
+// The replacement is written after the file was made, so a mode without write permission, such as a strict mask
+// gives a new file, applies only to the finished file.
+TEST_F(FilesTest, ModeWithoutWritePermissionIsGivenToTheFinishedFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const mode_t mask = ::umask(0277);
+    const bool made = replaceFile(path("a"), bytes("new"));
+    ::umask(mask);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(read(path("a")), "new");
+    EXPECT_EQ(fs::status(path("a")).permissions(), fs::perms(0400));
     EXPECT_EQ(contents(), std::set<std::string>{"a"});
 }
 
