@@ -68,7 +68,7 @@ const int32_t kIndices[6] = {0, 1, 2, 2, 1, 0};
 std::string modelBytes(VexoHandle h) {
     const SceneContext& context = *sessionOf(h)->context;
     std::string bytes;
-    VexoSync::writeModel(context, *context.model,
+    VexoSync::writeModel(context, context.model(),
                          [&](const void* data, uint64_t size) { bytes.append(static_cast<const char*>(data), size); });
     return canonicalStream(bytes);
 }
