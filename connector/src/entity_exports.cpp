@@ -7,7 +7,6 @@
 #include "scene_entity.h"
 #include "session.h"
 
-#include <memory>
 #include <string>
 
 using namespace vexo;
@@ -42,7 +41,7 @@ VexoEntity* resettableEntity(SceneContext& context, uint32_t type, const char16_
 extern "C" {
 
 void VexoAddScene(VexoHandle h, const char16_t* name) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->scenes().add(textArg(name), std::make_unique<SceneEntity>()); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->scenes().add(textArg(name)); });
 }
 
 void VexoDeleteScene(VexoHandle h, const char16_t* name) {
@@ -54,7 +53,7 @@ void VexoClearScenes(VexoHandle h) {
 }
 
 void VexoAddLight(VexoHandle h, const char16_t* name) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->lights().add(textArg(name), std::make_unique<SceneEntity>()); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->lights().add(textArg(name)); });
 }
 
 void VexoDeleteLight(VexoHandle h, const char16_t* name) {

@@ -50,6 +50,8 @@ public:
         slot = std::move(entity);
         return *slot;
     }
+    // Puts a new entity without properties under the name.
+    Entity& add(const std::u16string& name) { return add(name, std::make_unique<Entity>()); }
     void remove(const std::u16string& name) { entities_.erase(name); }
     void clear() { entities_.clear(); }
     // The entity of that name, or null.

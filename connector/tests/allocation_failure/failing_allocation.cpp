@@ -78,8 +78,7 @@ void failEachAllocation(const SessionStep& prefix, const SessionStep& call,
             EXPECT_GT(index, 0) << "the call allocates";
             return;
         }
-        ASSERT_TRUE(result == without) << "the failed call changed the session when allocation " << index
-                                       << " failed";
+        ASSERT_TRUE(result == without) << "the failed call changed the session when allocation " << index << " failed";
     }
 }
 
