@@ -204,9 +204,10 @@ public:
     Session();
     ~Session();
 
-    std::unique_ptr<SceneContext> context;
-    std::unique_ptr<NodeBuilder> nodeBuilder;
-    std::unique_ptr<InstanceIdMap> instanceIdMap;
+    // The parts live as long as the session, never replaced: the builder and the map refer to the context.
+    const std::unique_ptr<SceneContext> context;
+    const std::unique_ptr<NodeBuilder> nodeBuilder;
+    const std::unique_ptr<InstanceIdMap> instanceIdMap;
     uint8_t genMatInstances = 0;
 };
 
