@@ -222,7 +222,7 @@ struct Scene {
     VexoHandle session = CreateSession();
     ~Scene() { DestroySession(session); }
     SceneContext& context() { return *static_cast<Session*>(session)->context; }
-    vexo::Model& model() { return *context().model; }
+    vexo::Model& model() { return context().model(); }
 };
 
 std::unique_ptr<Scene> modelFile(const std::string& file) {

@@ -23,9 +23,7 @@ constexpr double kFrameTimeTolerance = 2.220446049250313e-16;
 VexoAnimationEntity* animationOf(Session& session, int32_t type, const char16_t* name) {
     if (type != static_cast<int32_t>(EntityType::CameraAnimation))
         return nullptr;
-    auto& animations = session.context->cameraAnimations;
-    auto found = animations.find(textArg(name));
-    return found == animations.end() ? nullptr : found->second.get();
+    return session.context->cameraAnimations().find(textArg(name));
 }
 
 VexoAnimationKeyFrame* frameOf(Session& session, int32_t type, const char16_t* name, int32_t index) {
@@ -60,11 +58,11 @@ void VexoAddCameraAnims(VexoHandle h, const char16_t* name) {
 }
 
 void VexoDeleteCameraAnims(VexoHandle h, const char16_t* name) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->cameraAnimations.erase(textArg(name)); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->cameraAnimations().remove(textArg(name)); });
 }
 
 void VexoClearCameraAnims(VexoHandle h) {
-    sessionExport(__func__, h, [](Session& s) { s.context->cameraAnimations.clear(); });
+    sessionExport(__func__, h, [](Session& s) { s.context->cameraAnimations().clear(); });
 }
 
 // The animations are forgotten only once the renderer has them all; a closed gate, a failed connect or a broken
@@ -75,7 +73,7 @@ void VexoSendCameraAnims(VexoHandle h) {
         const bool sent = sendGatedMessage(
             [&] { return sendCommandText(SocketCommand::CameraAnimations, VexoSync::cameraAnimationsJson(context)); });
         if (sent)
-            context.cameraAnimations.clear();
+            context.cameraAnimations().clear();
     });
 }
 

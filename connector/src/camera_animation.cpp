@@ -92,15 +92,14 @@ nlohmann::json VexoAnimationEntity::toJson() const {
 }
 
 VexoAnimationEntity& SceneContext::addCameraAnimation(const std::u16string& name) {
-    auto& slot = cameraAnimations[name];
-    slot = std::make_unique<VexoAnimationEntity>();
-    slot->setStringProperty(u"Name", name.c_str(), name.size() + 1);
-    return *slot;
+    auto animation = std::make_unique<VexoAnimationEntity>();
+    animation->setStringProperty(u"Name", name.c_str(), name.size() + 1);
+    return cameraAnimations_.add(name, std::move(animation));
 }
 
 std::u16string VexoSync::cameraAnimationsJson(const SceneContext& context) {
     nlohmann::json animations = nlohmann::json::array();
-    for (const auto& entry : context.cameraAnimations)
+    for (const auto& entry : context.cameraAnimations())
         animations.push_back(entry.second->toJson());
     nlohmann::json payload;
     payload["CameraAnimations"] = std::move(animations);

@@ -7,32 +7,26 @@
 #include "scene_entity.h"
 #include "session.h"
 
-#include <memory>
 #include <string>
 
 using namespace vexo;
 
 namespace {
 
-template <typename Map> VexoEntity* findIn(Map& map, const char16_t* name) {
-    auto found = map.find(textArg(name));
-    return found == map.end() ? nullptr : found->second.get();
-}
-
 // The entity that a property call addresses, or null. Camera and metadata ignore the name; lights, scenes and
 // camera animations are looked up and never created here.
 VexoEntity* addressedEntity(SceneContext& context, uint32_t type, const char16_t* name) {
     switch (static_cast<EntityType>(type)) {
     case EntityType::Camera:
-        return context.camera.get();
+        return &context.camera();
     case EntityType::Light:
-        return findIn(context.lights, name);
+        return context.lights().find(textArg(name));
     case EntityType::Scene:
-        return findIn(context.scenes, name);
+        return context.scenes().find(textArg(name));
     case EntityType::MetaData:
-        return context.metadata.get();
+        return &context.metadata();
     case EntityType::CameraAnimation:
-        return findIn(context.cameraAnimations, name);
+        return context.cameraAnimations().find(textArg(name));
     }
     return nullptr;
 }
@@ -47,39 +41,39 @@ VexoEntity* resettableEntity(SceneContext& context, uint32_t type, const char16_
 extern "C" {
 
 void VexoAddScene(VexoHandle h, const char16_t* name) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->scenes[textArg(name)] = std::make_unique<SceneEntity>(); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->scenes().add(textArg(name)); });
 }
 
 void VexoDeleteScene(VexoHandle h, const char16_t* name) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->scenes.erase(textArg(name)); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->scenes().remove(textArg(name)); });
 }
 
 void VexoClearScenes(VexoHandle h) {
-    sessionExport(__func__, h, [](Session& s) { s.context->scenes.clear(); });
+    sessionExport(__func__, h, [](Session& s) { s.context->scenes().clear(); });
 }
 
 void VexoAddLight(VexoHandle h, const char16_t* name) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->lights[textArg(name)] = std::make_unique<SceneEntity>(); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->lights().add(textArg(name)); });
 }
 
 void VexoDeleteLight(VexoHandle h, const char16_t* name) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->lights.erase(textArg(name)); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->lights().remove(textArg(name)); });
 }
 
 void VexoClearLights(VexoHandle h) {
-    sessionExport(__func__, h, [](Session& s) { s.context->lights.clear(); });
+    sessionExport(__func__, h, [](Session& s) { s.context->lights().clear(); });
 }
 
 void VexoSetPathElementName(VexoHandle h, const char16_t* id, const char16_t* name) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->pathElementNames[textArg(id)] = textArg(name); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->setPathElementName(textArg(id), textArg(name)); });
 }
 
 void VexoDeletePathElementName(VexoHandle h, const char16_t* id) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->pathElementNames.erase(textArg(id)); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->removePathElementName(textArg(id)); });
 }
 
 void VexoClearPathElementNames(VexoHandle h) {
-    sessionExport(__func__, h, [](Session& s) { s.context->pathElementNames.clear(); });
+    sessionExport(__func__, h, [](Session& s) { s.context->clearPathElementNames(); });
 }
 
 void VexoSetEntityIntProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
@@ -135,7 +129,7 @@ void VexoSendCamera(VexoHandle h) {
     sessionExport(__func__, h, [](Session& s) {
         const SceneContext& context = *s.context;
         sendGatedMessage(
-            [&] { return sendCommandText(SocketCommand::Camera, VexoSync::entityJsonText(*context.camera)); });
+            [&] { return sendCommandText(SocketCommand::Camera, VexoSync::entityJsonText(context.camera())); });
     });
 }
 
@@ -157,7 +151,7 @@ void VexoSendMetaData(VexoHandle h) {
     sessionExport(__func__, h, [](Session& s) {
         const SceneContext& context = *s.context;
         sendGatedMessage([&] {
-            return sendCommandText(SocketCommand::MetaDataEntity, VexoSync::entityJsonText(*context.metadata));
+            return sendCommandText(SocketCommand::MetaDataEntity, VexoSync::entityJsonText(context.metadata()));
         });
     });
 }

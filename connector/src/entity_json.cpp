@@ -74,10 +74,10 @@ std::u16string VexoSync::entityJsonText(const SceneEntity& entity) {
 
 std::u16string VexoSync::scenesJsonText(const SceneContext& context) {
     nlohmann::json payload;
-    payload["model_file_path"] = wideToUtf8(context.modelFilePath);
-    if (!context.scenes.empty()) {
+    payload["model_file_path"] = wideToUtf8(context.modelFilePath());
+    if (!context.scenes().empty()) {
         nlohmann::json scenes = nlohmann::json::array();
-        for (const auto& entry : context.scenes)
+        for (const auto& entry : context.scenes())
             scenes.push_back(entityJson(*entry.second));
         payload["scenes"] = std::move(scenes);
     }
@@ -86,16 +86,16 @@ std::u16string VexoSync::scenesJsonText(const SceneContext& context) {
 
 std::u16string VexoSync::lightsJsonText(const SceneContext& context) {
     nlohmann::json payload;
-    payload["model_file_path"] = wideToUtf8(context.modelFilePath);
-    if (!context.pathElementNames.empty()) {
+    payload["model_file_path"] = wideToUtf8(context.modelFilePath());
+    if (!context.pathElementNames().empty()) {
         nlohmann::json groups = nlohmann::json::array();
-        for (const auto& entry : context.pathElementNames)
+        for (const auto& entry : context.pathElementNames())
             groups.push_back({{"id", wideToUtf8(entry.first)}, {"name", wideToUtf8(entry.second)}});
         payload["groups"] = std::move(groups);
     }
-    if (!context.lights.empty()) {
+    if (!context.lights().empty()) {
         nlohmann::json lights = nlohmann::json::array();
-        for (const auto& entry : context.lights)
+        for (const auto& entry : context.lights())
             lights.push_back(entityJson(*entry.second));
         payload["lights"] = std::move(lights);
     }

@@ -43,23 +43,17 @@ void DestroySession(VexoHandle h) {
 
 void SetModelFilePath(VexoHandle h, const char16_t* path) {
     sessionExport(__func__, h, [&](Session& s) {
-        auto& context = *s.context;
-        context.relevant = false;
-        context.setModelFilePath(textArg(path));
+        s.context->setModelFilePath(textArg(path));
         connectorState().processModelPath = textArg(path);
     });
 }
 
 void SetRelevantModelFilePath(VexoHandle h, const char16_t* path) {
-    sessionExport(__func__, h, [&](Session& s) {
-        auto& context = *s.context;
-        context.relevant = true;
-        context.setModelFilePath(textArg(path));
-    });
+    sessionExport(__func__, h, [&](Session& s) { s.context->setRelevantModelFilePath(textArg(path)); });
 }
 
 void SetTextureFolder(VexoHandle h, const char16_t* folder) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->model->textureFolder = textArg(folder); });
+    sessionExport(__func__, h, [&](Session& s) { s.context->model().textureFolder = textArg(folder); });
 }
 
 void SetGenMatInstances(VexoHandle h, uint8_t flag) {
@@ -67,7 +61,7 @@ void SetGenMatInstances(VexoHandle h, uint8_t flag) {
 }
 
 void VexoSetMaterialVersion(VexoHandle h, uint32_t version) {
-    sessionExport(__func__, h, [&](Session& s) { s.context->materialVersion = version; });
+    sessionExport(__func__, h, [&](Session& s) { s.context->setMaterialVersion(version); });
 }
 
 void VexoSetDccPluginInfo(const char16_t* info) {
@@ -76,7 +70,7 @@ void VexoSetDccPluginInfo(const char16_t* info) {
 
 uint64_t VexoInstanceCount(VexoHandle h) {
     return sessionExport(__func__, h, uint64_t(0),
-                         [](Session& s) { return uint64_t(s.context->model->instances.size()); });
+                         [](Session& s) { return uint64_t(s.context->model().instances.size()); });
 }
 
 const char* VexoGetPluginVersion(void) { return "0.5.7.0"; }
@@ -172,7 +166,7 @@ void AddMesh(void* h, const char16_t* name, const float* vertices, int vertexCou
     auto idx = callerArray(indices, indexCount);
     auto& context = *sessionOf(h)->context;
     const std::u16string meshName = textArg(name);
-    if (context.model->hasMesh(meshName))
+    if (context.model().hasMesh(meshName))
         context.updateMesh(meshName, std::move(v), std::move(n), std::move(uv), std::move(fb), std::move(idx));
     else
         context.addMesh(meshName, std::move(v), std::move(n), std::move(uv), std::move(fb), std::move(idx));
@@ -181,8 +175,5 @@ void AddMesh(void* h, const char16_t* name, const float* vertices, int vertexCou
 void VexoDeleteInstance(void* h, uint64_t id) {
     if (!h)
         return;
-    auto& map = *sessionOf(h)->instanceIdMap;
-    auto found = map.ids.find(id);
-    if (found != map.ids.end())
-        map.context.pendingDeletions.insert(found->second);
+    sessionOf(h)->instanceIdMap->deleteInstance(id);
 }

@@ -17,7 +17,7 @@ void AddMaterial(VexoHandle h, const char16_t* name, const char16_t* xml) {
         if (scene.hasMaterial(stored))
             scene.setMaterialXml(stored, textArg(xml));
         else
-            scene.model->addMaterial(stored, textArg(xml));
+            scene.model().addMaterial(stored, textArg(xml));
     });
 }
 
@@ -26,7 +26,7 @@ void VexoAddMaterial(VexoHandle h, const char16_t* name) {
         auto& scene = *s.context;
         const std::u16string stored = storedMaterialName(textArg(name));
         if (!scene.hasMaterial(stored))
-            scene.model->addVexoMaterial(stored);
+            scene.model().addVexoMaterial(stored);
     });
 }
 

@@ -8,11 +8,11 @@
 namespace vexo {
 
 bool VexoSync::saveMaterialXml(const SceneContext& context, const std::u16string& path, FileError* error) {
-    const bool rooted = context.materialVersion == 1;
+    const bool rooted = context.materialVersion() == 1;
     std::u16string text;
     if (rooted)
         text += u"<VexoMaterials_2>\n";
-    for (const auto& entry : context.model->materials)
+    for (const auto& entry : context.model().materials)
         text += entry.second->content();
     if (rooted)
         text += u"</VexoMaterials_2>\n";

@@ -85,7 +85,7 @@ uint64_t VexoSync::triangleCount(const Model& model) {
 std::u16string VexoSync::infoJson(const SceneContext& context, const Model& model, uint64_t triangleCount) {
     nlohmann::json info;
     info["dccPluginInfo"] = wideToUtf8(connectorState().dccPluginInfo);
-    info["materialVersion"] = static_cast<uint32_t>(context.materialVersion + 1u);
+    info["materialVersion"] = static_cast<uint32_t>(context.materialVersion() + 1u);
     info["textureFolder"] = wideToUtf8(model.textureFolder);
     info["triangleCount"] = triangleCount;
     return utf8ToWide(info.dump());
@@ -107,7 +107,7 @@ void VexoSync::writeModel(const SceneContext& context, const Model& model, const
 
 bool VexoSync::saveRawToFile(const SceneContext& context, const std::u16string& path, FileError* error) {
     return replaceFile(
-        path, [&](platform::StreamWriter& file) { writeModel(context, *context.model, toFile(file)); }, error,
+        path, [&](platform::StreamWriter& file) { writeModel(context, context.model(), toFile(file)); }, error,
         kStreamBufferSize);
 }
 
@@ -117,7 +117,7 @@ bool VexoSync::saveProcessedToFile(const SceneContext& context, const std::u16st
         [&](platform::StreamWriter& file) {
             // The copy shares meshes and instances with the session's model; the merge only adds meshes and
             // instances to the copy and removes instances from its list, so the session's model stays as it was.
-            Model merged(*context.model);
+            Model merged(context.model());
             VexoModelUtils::MergeSingleInstancedMesh(merged);
             writeModel(context, merged, toFile(file));
         },

@@ -301,7 +301,7 @@ const std::vector<SubMesh>& NodeBuilder::gathered() {
 }
 
 void NodeBuilder::prepareEnd(std::vector<InstanceId>& ids) {
-    const Model& model = *context.model;
+    const Model& model = context.model();
     static const std::vector<float> noNormals;
     Matrix matrix;
     std::memcpy(matrix.data(), transform ? transform : kIdentity, sizeof matrix);
@@ -340,9 +340,9 @@ void NodeBuilder::prepareEnd(std::vector<InstanceId>& ids) {
                 material = prepared_[j].createdMaterial.get();
         if (!material) {
             p.materialName = stored;
-            if (context.materialVersion == 0)
+            if (context.materialVersion() == 0)
                 p.createdMaterial = std::make_shared<Material>(p.materialName, defaultMaterialXml);
-            else if (context.materialVersion == 1)
+            else if (context.materialVersion() == 1)
                 p.createdMaterial = std::make_shared<VexoMaterial>(p.materialName);
             material = p.createdMaterial.get();
         }
@@ -357,12 +357,12 @@ void NodeBuilder::prepareEnd(std::vector<InstanceId>& ids) {
             ++instanceCount;
         }
     }
-    context.model->reserveInstances(instanceCount);
+    context.model().reserveInstances(instanceCount);
     reserveMore(ids, subMeshes.size());
 }
 
 void NodeBuilder::insertPreparedEntries() {
-    Model& model = *context.model;
+    Model& model = context.model();
     try {
         for (PreparedEnd& p : prepared_)
             if (p.createdMaterial)
@@ -377,7 +377,7 @@ void NodeBuilder::insertPreparedEntries() {
 }
 
 void NodeBuilder::removePreparedEntries() noexcept {
-    Model& model = *context.model;
+    Model& model = context.model();
     for (size_t i = 0; i < prepared_.size(); ++i) {
         const PreparedEnd& p = prepared_[i];
         if (p.createdMaterial) {
@@ -417,7 +417,7 @@ void NodeBuilder::endNode() {
     }
 
     // From here on nothing allocates: the arrays move into the model and the instances take their reserved room.
-    Model& model = *context.model;
+    Model& model = context.model();
     for (size_t i = 0; i < subMeshes.size(); ++i) {
         Mesh& mesh = subMeshes[i].mesh;
         PreparedEnd& p = prepared_[i];
@@ -472,7 +472,7 @@ void NodeBuilder::duplicate(const std::u16string& source, const std::u16string& 
     // The source list as it stood at the call: a node duplicated onto itself doubles once.
     const std::vector<InstanceId> sourceIds = found->second;
     for (InstanceId id : sourceIds) {
-        const Instance* instance = id ? context.model->findInstance(id) : nullptr;
+        const Instance* instance = id ? context.model().findInstance(id) : nullptr;
         if (!instance)
             continue;
         target.push_back(context.addInstance(instance->mesh->name, instance->material->name(), m, idText));
@@ -485,7 +485,7 @@ void NodeBuilder::deleteNode(const std::u16string& name) {
         return;
     for (InstanceId id : found->second)
         if (id != 0)
-            context.pendingDeletions.insert(id);
+            context.markForDeletion(id);
     if (&found->second == openIds_)
         openIds_ = nullptr;
     nodeInstances.erase(found);

@@ -42,18 +42,18 @@ bool canSendMessage() {
     return readStatusMemory(false) && connectorState().lastStatus != 0 && !SocketClient::instance().isConnected();
 }
 
-ConnectRet SceneContext::syncConnect(uint16_t port, SocketCommand command) {
+ConnectRet SceneContext::syncConnect(uint16_t port, SocketCommand command, const std::u16string& proxyParentArgument) {
     auto& client = SocketClient::instance();
     if (!client.connect(port))
         return ConnectFailed;
-    client.sendUInt32(static_cast<uint32_t>(command)) && client.sendString(modelFilePath) &&
+    client.sendUInt32(static_cast<uint32_t>(command)) && client.sendString(modelFilePath_) &&
         (command != SocketCommand::ProcessedSyncConnect || client.sendString(proxyParentArgument));
     // The renderer may be asking its user whether to take the model: its answer is awaited while it lives.
     uint32_t reply = 0;
     const ConnectRet result =
         client.receiveUInt32(reply, Patience::RendererLife) ? connectResultOf(reply) : ConnectFailed;
     if (result == ConnectAccepted)
-        connected = true;
+        connected_ = true;
     else
         client.close();
     return result;
@@ -67,17 +67,17 @@ ConnectRet rawSyncConnect(SceneContext& context) {
 
 ConnectRet processedSyncConnect(SceneContext& context) {
     const ConnectorState& state = connectorState();
-    if (!context.relevant)
+    if (!context.relevant())
         return context.syncConnect(state.rendererPort, SocketCommand::SyncConnect);
-    context.proxyParentArgument = u"proxyparent=" + state.processModelPath;
-    return context.syncConnect(state.rendererPort, SocketCommand::ProcessedSyncConnect);
+    return context.syncConnect(state.rendererPort, SocketCommand::ProcessedSyncConnect,
+                               u"proxyparent=" + state.processModelPath);
 }
 
-void disconnect(SceneContext& context) {
-    if (!context.connected)
+void SceneContext::disconnect() {
+    if (!connected_)
         return;
     SocketClient::instance().close();
-    context.connected = false;
+    connected_ = false;
 }
 
 bool VexoSync::sendLegacyScenes(SceneContext& context, const std::u16string& path) {
@@ -85,15 +85,15 @@ bool VexoSync::sendLegacyScenes(SceneContext& context, const std::u16string& pat
         return false;
     auto& client = SocketClient::instance();
     bool sent = client.sendUInt32(static_cast<uint32_t>(SocketCommand::LegacyScenes)) && client.sendString(path) &&
-                client.sendUInt32(static_cast<uint32_t>(context.legacyScenes.size()));
-    for (size_t i = 0; sent && i < context.legacyScenes.size(); ++i) {
-        const LegacyScene& scene = context.legacyScenes[i];
+                client.sendUInt32(static_cast<uint32_t>(context.legacyScenes().size()));
+    for (size_t i = 0; sent && i < context.legacyScenes().size(); ++i) {
+        const LegacyScene& scene = context.legacyScenes()[i];
         sent = client.sendString(scene.name) && client.sendString(scene.second) &&
                client.sendRaw(scene.block.data(), scene.block.size()) && client.sendRaw(&scene.fov, sizeof scene.fov);
     }
     // Records that did not reach the renderer stay for the next call.
     if (sent)
-        context.legacyScenes.clear();
+        context.clearLegacyScenes();
     return sent;
 }
 
@@ -110,7 +110,7 @@ void sendCameraTransformFov(const SceneContext& context, const std::array<uint8_
     auto& client = SocketClient::instance();
     client.sendUInt32(static_cast<uint32_t>(SocketCommand::CameraTransformFov)) &&
         client.sendRaw(block.data(), block.size()) && client.sendRaw(&fov, sizeof fov) &&
-        client.sendString(context.modelFilePath);
+        client.sendString(context.modelFilePath());
     client.close();
 }
 
@@ -123,7 +123,7 @@ void sendLightsDataXml(const std::u16string& first, const std::u16string& second
     client.close();
 }
 
-int32_t querySendModelType(SceneContext& context, const std::u16string& name) {
+int32_t SceneContext::querySendModelType(const std::u16string& name) {
     auto& client = SocketClient::instance();
     if (client.isConnected())
         return 0;
@@ -133,9 +133,9 @@ int32_t querySendModelType(SceneContext& context, const std::u16string& name) {
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::SendModelType)) && client.sendString(name) &&
         client.receiveUInt32(received, Patience::Query))
         reply = static_cast<int32_t>(received);
-    context.sendModelType = reply < 0 ? 0 : reply;
+    sendModelType_ = reply < 0 ? 0 : reply;
     client.close();
-    return context.sendModelType;
+    return sendModelType_;
 }
 
 std::optional<std::u16string> queryMetaData(const SceneContext& context) {
@@ -143,7 +143,7 @@ std::optional<std::u16string> queryMetaData(const SceneContext& context) {
         return std::nullopt;
     auto& client = SocketClient::instance();
     std::u16string text;
-    if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::MetaData)) && client.sendString(context.modelFilePath))
+    if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::MetaData)) && client.sendString(context.modelFilePath()))
         text = client.receiveText(Patience::Query);
     client.close();
     return text;

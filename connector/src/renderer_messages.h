@@ -22,8 +22,6 @@ bool canSendMessage();
 ConnectRet rawSyncConnect(SceneContext& context);
 // Command 17 with "proxyparent=" and the process's model path when the path was set as relevant, else 7.
 ConnectRet processedSyncConnect(SceneContext& context);
-// Closes the session's sync connection, when it holds one.
-void disconnect(SceneContext& context);
 
 // Message 4 with the session's older scene records; behind the gate.
 void sendScenesMessage(SceneContext& context, const std::u16string& path);
@@ -31,8 +29,6 @@ void sendScenesMessage(SceneContext& context, const std::u16string& path);
 void sendCameraTransformFov(const SceneContext& context, const std::array<uint8_t, 36>& block, float fov);
 // Message 6: two texts; behind the gate.
 void sendLightsDataXml(const std::u16string& first, const std::u16string& second);
-// Query 9 (no gate): the renderer's answer, negative answers and missing ones counting as 0, kept in the session.
-int32_t querySendModelType(SceneContext& context, const std::u16string& name);
 // Query 10 behind the gate: the metadata text, or nothing when the gate is closed.
 std::optional<std::u16string> queryMetaData(const SceneContext& context);
 

@@ -60,7 +60,7 @@ public:
                 // Out of memory for the id set: the carriers stay until a later pass removes instances again.
             }
         }
-        VexoSync::restoreInstances(context_);
+        context_.restoreInstances();
     }
     PreparationUndo(const PreparationUndo&) = delete;
     PreparationUndo& operator=(const PreparationUndo&) = delete;
@@ -85,7 +85,7 @@ void prepareModel(SceneContext& context, Model& model, bool genMatInstances) {
 
 // One pass of a raw send on the session's own model, in the newer or the older protocol.
 void rawSequence(SceneContext& context, bool genMatInstances, bool newer) {
-    Model& model = *context.model;
+    Model& model = context.model();
     VexoSync::prepareTransfer(context);
     if (model.instances.empty())
         return;
@@ -327,18 +327,18 @@ void VexoSync::sendRaw(SceneContext& context, bool genMatInstances) {
 
 void VexoSync::sendProcessed(SceneContext& context, bool genMatInstances) {
     prepareTransfer(context);
-    if (context.model->instances.empty())
+    if (context.model().instances.empty())
         return;
     // The copy shares its unmerged instances with the session's model, and a baked one points at a mesh only the
     // copy owns: the copy must outlive the undo below.
-    Model merged(*context.model);
+    Model merged(context.model());
     VexoModelUtils::MergeSingleInstancedMesh(merged);
     {
         PreparationUndo undo(context, merged, genMatInstances);
         prepareModel(context, merged, genMatInstances);
         transferLegacy(context, merged);
     }
-    context.model->removeUnusedMeshes();
+    context.model().removeUnusedMeshes();
 }
 
 } // namespace vexo

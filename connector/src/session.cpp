@@ -13,19 +13,15 @@ std::u16string storedMaterialName(std::u16string name) {
     return name;
 }
 
-SceneContext::SceneContext()
-    : model(std::make_unique<Model>()), metadata(std::make_unique<SceneEntity>()),
-      camera(std::make_unique<SceneEntity>()) {}
-
 Mesh* SceneContext::addMesh(const std::u16string& name, std::vector<float> vertices, std::vector<float> normals,
                             std::vector<float> uvs, std::vector<uint8_t> faceBytes, std::vector<int32_t> indices) {
-    return model->addMesh(name, std::move(vertices), std::move(normals), std::move(uvs), std::move(faceBytes),
+    return model_.addMesh(name, std::move(vertices), std::move(normals), std::move(uvs), std::move(faceBytes),
                           std::move(indices));
 }
 
 void SceneContext::updateMesh(const std::u16string& name, std::vector<float> vertices, std::vector<float> normals,
                               std::vector<float> uvs, std::vector<uint8_t> faceBytes, std::vector<int32_t> indices) {
-    Mesh* mesh = model->findMesh(name);
+    Mesh* mesh = model_.findMesh(name);
     if (!mesh)
         return;
     mesh->vertices = std::move(vertices);
@@ -43,31 +39,59 @@ InstanceId SceneContext::addInstance(const std::u16string& meshName, const std::
         std::memcpy(copy.data(), matrix, sizeof copy);
     const std::u16string material = materialName.empty() ? std::u16string(noMaterialName)
                                                           : storedMaterialName(materialName);
-    if (!model->findMaterial(material)) {
-        if (materialVersion == 0)
-            model->addDefaultMaterial(material);
-        else if (materialVersion == 1)
-            model->addVexoMaterial(material);
+    if (!model_.findMaterial(material)) {
+        if (materialVersion_ == 0)
+            model_.addDefaultMaterial(material);
+        else if (materialVersion_ == 1)
+            model_.addVexoMaterial(material);
     }
-    return model->addInstanceOf(meshName, material, copy, idText);
+    return model_.addInstanceOf(meshName, material, copy, idText);
+}
+
+void SceneContext::applyPendingDeletions() {
+    model_.removeInstances(pendingDeletions_);
+    pendingDeletions_.clear();
 }
 
 void SceneContext::setModelFilePath(const std::u16string& path) {
-    modelFilePath = path;
-    camera->model_file_path = path;
-    metadata->model_file_path = path;
+    // The copies are made before anything changes, so that a failed copy leaves the session as it was.
+    std::u16string forSession = path, forCamera = path;
+    metadata_.model_file_path = path;
+    camera_.model_file_path.swap(forCamera);
+    modelFilePath_.swap(forSession);
+    relevant_ = false;
+}
+
+void SceneContext::setRelevantModelFilePath(const std::u16string& path) {
+    setModelFilePath(path);
+    relevant_ = true;
+}
+
+void SceneContext::bakeInstance(Instance& instance, Mesh* world) {
+    instanceBackups_.push_back({&instance, instance.mesh, instance.matrix});
+    instance.mesh = world;
+    instance.matrix = kIdentityMatrix;
+}
+
+void SceneContext::restoreInstances() {
+    for (const InstanceBackup& backup : instanceBackups_) {
+        backup.instance->mesh = backup.mesh;
+        std::memcpy(backup.instance->matrix.data(), backup.matrix.data(), sizeof(Matrix));
+    }
+    std::vector<InstanceBackup>().swap(instanceBackups_);
+}
+
+void InstanceIdMap::deleteInstance(uint64_t id) {
+    const auto found = ids_.find(id);
+    if (found != ids_.end())
+        context_.markForDeletion(found->second);
 }
 
 Session::Session()
     : context(std::make_unique<SceneContext>()), nodeBuilder(std::make_unique<NodeBuilder>(*context)),
       instanceIdMap(std::make_unique<InstanceIdMap>(*context)) {}
 
-Session::~Session() {
-    // The model goes first: instances refer into it while the rest is torn down.
-    context->model.reset();
-    instanceIdMap.reset();
-    nodeBuilder.reset();
-    context.reset();
-}
+// The map and the builder refer to the context: they go before it, in the reverse order of their members.
+Session::~Session() = default;
 
 } // namespace vexo

@@ -40,16 +40,16 @@ ConnectRet VexoProcessedSyncConnect(VexoHandle h) {
 }
 
 void DisConnect(VexoHandle h) {
-    sessionExport(__func__, h, [](Session& s) { disconnect(*s.context); });
+    sessionExport(__func__, h, [](Session& s) { s.context->disconnect(); });
 }
 
 bool HasConnected(VexoHandle h) {
-    return sessionExport(__func__, h, false, [](Session& s) { return s.context->connected; });
+    return sessionExport(__func__, h, false, [](Session& s) { return s.context->connected(); });
 }
 
 void AddScene(VexoHandle h, const char16_t* name, const char16_t* second, const void* block, float fov) {
     sessionExport(__func__, h, [&](Session& s) {
-        s.context->legacyScenes.push_back(LegacyScene{textArg(name), textArg(second), block36(block), fov});
+        s.context->addLegacyScene(LegacyScene{textArg(name), textArg(second), block36(block), fov});
     });
 }
 
@@ -68,7 +68,7 @@ void SendLightsDataXml(VexoHandle, const char16_t* first, const char16_t* second
 int32_t GetSendModelType(VexoHandle h, const char16_t* name) {
     if (!name)
         return 0;
-    return sessionExport(__func__, h, int32_t(0), [&](Session& s) { return querySendModelType(*s.context, name); });
+    return sessionExport(__func__, h, int32_t(0), [&](Session& s) { return s.context->querySendModelType(name); });
 }
 
 uint32_t VexoGetMetaData(VexoHandle h, char16_t* buffer, uint32_t size) {

@@ -5,7 +5,6 @@
 #include "session.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -59,8 +58,7 @@ std::u16string decimal(uint32_t n) {
 } // namespace
 
 void VexoSync::prepareTransfer(SceneContext& context) {
-    context.model->removeInstances(context.pendingDeletions);
-    context.pendingDeletions.clear();
+    context.applyPendingDeletions();
 }
 
 void VexoSync::fixInstanceTransforms(SceneContext& context, Model& model) {
@@ -85,9 +83,7 @@ void VexoSync::fixInstanceTransforms(SceneContext& context, Model& model) {
                                          std::move(normals), mesh.uvs, mesh.faceBytes, mesh.indices);
         if (!world)
             continue;
-        context.instanceBackups.push_back({instance.get(), instance->mesh, instance->matrix});
-        instance->mesh = world;
-        instance->matrix = kIdentity;
+        context.bakeInstance(*instance, world);
     }
 }
 
@@ -117,23 +113,15 @@ Mesh* VexoSync::addCarrierTriangle(SceneContext&, Model& model) {
 void VexoSync::addMaterialCarrier(SceneContext& context, Model& model, const std::shared_ptr<IVexoMaterial>& material,
                                   const Mesh& carrier) {
     const Matrix matrix = model.instances.empty() ? kIdentity : model.instances.front()->matrix;
-    context.generatedInstances.push_back(model.addInstanceOf(carrier.name, material->name(), matrix, kCarrierIdText));
+    context.addGeneratedInstance(model.addInstanceOf(carrier.name, material->name(), matrix, kCarrierIdText));
 }
 
 void VexoSync::removeGeneratedInstances(SceneContext& context, Model& model) {
-    std::unordered_set<InstanceId> ids(context.generatedInstances.begin(), context.generatedInstances.end());
+    std::unordered_set<InstanceId> ids(context.generatedInstances().begin(), context.generatedInstances().end());
     ids.erase(0);
     // The carriers are the tail of the list; a stable removal keeps everything before them in order.
     model.removeInstances(ids);
-    std::vector<InstanceId>().swap(context.generatedInstances);
-}
-
-void VexoSync::restoreInstances(SceneContext& context) {
-    for (const InstanceBackup& backup : context.instanceBackups) {
-        backup.instance->mesh = backup.mesh;
-        std::memcpy(backup.instance->matrix.data(), backup.matrix.data(), sizeof(Matrix));
-    }
-    std::vector<InstanceBackup>().swap(context.instanceBackups);
+    context.forgetGeneratedInstances();
 }
 
 } // namespace vexo

@@ -20,7 +20,6 @@ Mesh* addCarrierTriangle(SceneContext& context, Model& model);
 void addMaterialCarrier(SceneContext& context, Model& model, const std::shared_ptr<IVexoMaterial>& material,
                         const Mesh& carrier);
 void removeGeneratedInstances(SceneContext& context, Model& model);
-void restoreInstances(SceneContext& context);
 
 } // namespace VexoSync
 } // namespace vexo

@@ -24,7 +24,7 @@ class AnimationTest : public SessionFixture {
 protected:
     std::string json() { return wideToUtf8(VexoSync::cameraAnimationsJson(context())); }
     std::vector<VexoAnimationKeyFrame>& frames(const char16_t* name) {
-        return context().cameraAnimations.at(name)->keyFrames;
+        return context().cameraAnimations().find(name)->keyFrames;
     }
 };
 
@@ -95,7 +95,7 @@ TEST_F(AnimationTest, WrongTypeUnknownNameAndBadIndexesChangeNothing) {
     EXPECT_EQ(VexoAddAnimEntityFrame(h, kAnimation, u"b", 0), -1);
     EXPECT_EQ(VexoFindAnimEntityFrame(h, 0, u"a", 0), -1);
     EXPECT_TRUE(frames(u"a").empty());
-    EXPECT_EQ(context().cameraAnimations.count(u"b"), 0u);
+    EXPECT_EQ(context().cameraAnimations().find(u"b"), nullptr);
 
     for (double t : {0.0, 1.0, 2.0})
         VexoAddAnimEntityFrame(h, kAnimation, u"a", t);
@@ -168,7 +168,7 @@ TEST_F(AnimationTest, OwnPropertiesFollowTheEntityRulesAndFrameDataWins) {
     // Reset and delete of entity properties stop at the four scene entities.
     VexoResetEntityProperty(h, kAnimation, u"a");
     VexoDeleteEntityProperty(h, kAnimation, u"a", u"Fov");
-    EXPECT_EQ(context().cameraAnimations.at(u"a")->properties.size(), 4u);
+    EXPECT_EQ(context().cameraAnimations().find(u"a")->properties.size(), 4u);
 }
 
 TEST_F(AnimationTest, AFramePropertyNamedTKeepsTheTime) {
@@ -185,14 +185,14 @@ TEST_F(AnimationTest, ListOperations) {
     VexoSetEntityIntProperty(h, kAnimation, u"a", u"x", 1);
     VexoAddCameraAnims(h, u"a");
     EXPECT_TRUE(frames(u"a").empty()) << "adding an existing name starts over";
-    EXPECT_EQ(context().cameraAnimations.at(u"a")->properties.size(), 1u) << "only Name";
+    EXPECT_EQ(context().cameraAnimations().find(u"a")->properties.size(), 1u) << "only Name";
 
     VexoAddCameraAnims(h, u"b");
     VexoDeleteCameraAnims(h, u"a");
     VexoDeleteCameraAnims(h, u"none");
-    EXPECT_EQ(context().cameraAnimations.count(u"b"), 1u);
+    EXPECT_NE(context().cameraAnimations().find(u"b"), nullptr);
     VexoClearCameraAnims(h);
-    EXPECT_TRUE(context().cameraAnimations.empty());
+    EXPECT_TRUE(context().cameraAnimations().empty());
 
     // The list functions take a null handle and do nothing.
     VexoAddCameraAnims(nullptr, u"a");

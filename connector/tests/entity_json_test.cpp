@@ -22,7 +22,7 @@ namespace {
 
 class EntityTest : public SessionFixture {
 protected:
-    std::string camera() { return wideToUtf8(VexoSync::entityJsonText(*context().camera)); }
+    std::string camera() { return wideToUtf8(VexoSync::entityJsonText(context().camera())); }
     std::string scenes() { return wideToUtf8(VexoSync::scenesJsonText(context())); }
     std::string lights() { return wideToUtf8(VexoSync::lightsJsonText(context())); }
 };
@@ -76,11 +76,11 @@ TEST_F(EntityTest, EachPropertyKindAsWritten) {
 
 TEST_F(EntityTest, AStringPropertyKeepsItsNulAndIsWrittenUpToTheFirstNul) {
     VexoSetEntityStringProperty(h, 0, u"", u"s", u"abc");
-    const auto& record = context().camera->properties.at(propertyKey(u"s"));
+    const auto& record = context().camera().properties.at(propertyKey(u"s"));
     EXPECT_EQ(propertyElementCount(record), 4u);
 
     const char16_t embedded[] = u"ab\0cd";
-    context().camera->setStringProperty(u"s", embedded, 6);
+    context().camera().setStringProperty(u"s", embedded, 6);
     EXPECT_EQ(camera(), R"({"s":"ab"})");
 }
 
@@ -91,7 +91,7 @@ TEST_F(EntityTest, ModelFilePathJoinsAndOverridesThePropertyOfThatName) {
     EXPECT_EQ(camera(), R"({"Name":1,"model_file_path":"mine"})");
     SetModelFilePath(h, u"C:\\scenes\\a.max");
     EXPECT_EQ(camera(), R"({"Name":1,"model_file_path":"C:\\scenes\\a.max"})");
-    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().metadata)), R"({"model_file_path":"C:\\scenes\\a.max"})");
+    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(context().metadata())), R"({"model_file_path":"C:\\scenes\\a.max"})");
 }
 
 TEST_F(EntityTest, AddressingByType) {
@@ -106,30 +106,30 @@ TEST_F(EntityTest, AddressingByType) {
     VexoSetEntityIntProperty(h, 0xFFFFFFFFu, u"sun", u"q", 5);
 
     EXPECT_EQ(camera(), R"({"p":0})");
-    EXPECT_EQ(context().lights.size(), 1u) << "an unknown light is not created";
-    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().lights.at(u"sun"))), R"({"p":1})");
-    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().scenes.at(u"day"))), R"({"p":2})");
-    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().metadata)), R"({"p":3})");
+    EXPECT_EQ(context().lights().size(), 1u) << "an unknown light is not created";
+    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().lights().find(u"sun"))), R"({"p":1})");
+    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().scenes().find(u"day"))), R"({"p":2})");
+    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(context().metadata())), R"({"p":3})");
 
     VexoDeleteEntityProperty(h, 1, u"sun", u"p");
     VexoResetEntityProperty(h, 2, u"day");
     VexoResetEntityProperty(h, 1, u"moon");
-    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().lights.at(u"sun"))), "null");
-    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().scenes.at(u"day"))), "null");
+    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().lights().find(u"sun"))), "null");
+    EXPECT_EQ(wideToUtf8(VexoSync::entityJsonText(*context().scenes().find(u"day"))), "null");
 }
 
 TEST_F(EntityTest, AddingAnExistingNameStartsEmptyAndDeletingTheUnknownIsHarmless) {
     VexoAddScene(h, u"s");
     VexoSetEntityIntProperty(h, 2, u"s", u"p", 1);
     VexoAddScene(h, u"s");
-    ASSERT_EQ(context().scenes.size(), 1u);
-    EXPECT_TRUE(context().scenes.at(u"s")->properties.empty());
+    ASSERT_EQ(context().scenes().size(), 1u);
+    EXPECT_TRUE(context().scenes().find(u"s")->properties.empty());
     VexoDeleteScene(h, u"other");
     VexoDeleteLight(h, u"other");
     VexoDeletePathElementName(h, u"other");
-    EXPECT_EQ(context().scenes.size(), 1u);
+    EXPECT_EQ(context().scenes().size(), 1u);
     VexoDeleteScene(h, u"s");
-    EXPECT_TRUE(context().scenes.empty());
+    EXPECT_TRUE(context().scenes().empty());
 }
 
 TEST_F(EntityTest, ScenesPayload) {

@@ -47,7 +47,7 @@ protected:
         VexoSetDccPluginInfo(u"");
     }
     SceneContext& context() { return *sessionOf(h)->context; }
-    Model& model() { return *context().model; }
+    Model& model() { return context().model(); }
     std::string saveRaw() {
         VexoSaveRawToFile(h, widePath(folder / "1.vexomesh").c_str());
         return readBytes(folder / "1.vexomesh");

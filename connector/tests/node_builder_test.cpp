@@ -27,7 +27,7 @@ protected:
     void SetUp() override { h = CreateSession(); }
     void TearDown() override { DestroySession(h); }
     SceneContext& context() { return *sessionOf(h)->context; }
-    Model& model() { return *context().model; }
+    Model& model() { return context().model(); }
     NodeBuilder& builder() { return *sessionOf(h)->nodeBuilder; }
     const std::vector<InstanceId>& idsOf(const std::u16string& node) { return builder().nodeInstances.at(node); }
     std::vector<std::u16string> instanceMeshes() {
@@ -255,7 +255,7 @@ TEST_F(NodeBuilderTest, BeginningANameAgainReplacesItsMeshAndCollectsBothInstanc
     EXPECT_EQ(VexoInstanceCount(h), 2u);
 
     MaxDeleteNode(h, u"N");
-    EXPECT_EQ(context().pendingDeletions, std::unordered_set<InstanceId>(ids.begin(), ids.end()));
+    EXPECT_EQ(context().pendingDeletions(), std::unordered_set<InstanceId>(ids.begin(), ids.end()));
 }
 
 TEST_F(NodeBuilderTest, SubmeshNamesAreFixedWhenFirstCreated) {
@@ -363,14 +363,14 @@ TEST_F(NodeBuilderTest, DuplicatingOntoItsOwnNameDoublesOnce) {
 
 TEST_F(NodeBuilderTest, DeletingMarksInstancesPendingAndForgetsTheName) {
     MaxDeleteNode(h, u"Never");
-    EXPECT_TRUE(context().pendingDeletions.empty());
+    EXPECT_TRUE(context().pendingDeletions().empty());
 
     VexoBeginNode(h, u"N", m.data(), u"id");
     MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
     VexoEndNode(h);
     const InstanceId first = idsOf(u"N").at(0);
     VexoDeleteNode(h, u"N");
-    EXPECT_EQ(context().pendingDeletions, std::unordered_set<InstanceId>{first});
+    EXPECT_EQ(context().pendingDeletions(), std::unordered_set<InstanceId>{first});
     EXPECT_EQ(builder().nodeInstances.count(u"N"), 0u);
     EXPECT_EQ(VexoInstanceCount(h), 1u) << "instances stay until the next send";
 
@@ -380,7 +380,7 @@ TEST_F(NodeBuilderTest, DeletingMarksInstancesPendingAndForgetsTheName) {
     MaxDeleteNode(h, u"N");
     MaxEndNode(h);
     ASSERT_EQ(idsOf(u"N").size(), 1u);
-    EXPECT_EQ(context().pendingDeletions.count(idsOf(u"N")[0]), 0u);
+    EXPECT_EQ(context().pendingDeletions().count(idsOf(u"N")[0]), 0u);
 }
 
 // Arrays replaced without validation must not make later node work step past them.

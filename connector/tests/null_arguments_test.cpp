@@ -153,10 +153,10 @@ using NullArgumentsTest = SessionFixture;
 TEST_F(NullArgumentsTest, NullTextsAreEmptyTexts) {
     SetModelFilePath(h, u"before");
     SetModelFilePath(h, nullptr);
-    EXPECT_EQ(context().modelFilePath, u"");
+    EXPECT_EQ(context().modelFilePath(), u"");
     EXPECT_EQ(connectorState().processModelPath, u"");
     SetRelevantModelFilePath(h, nullptr);
-    EXPECT_TRUE(context().relevant);
+    EXPECT_TRUE(context().relevant());
     SetTextureFolder(h, nullptr);
     VexoSetDccPluginInfo(nullptr);
     EXPECT_EQ(connectorState().dccPluginInfo, u"");
@@ -174,19 +174,19 @@ TEST_F(NullArgumentsTest, NullTextsAreEmptyTexts) {
     VexoAddScene(h, nullptr);
     VexoAddLight(h, nullptr);
     VexoSetPathElementName(h, nullptr, nullptr);
-    EXPECT_EQ(context().scenes.count(u""), 1u);
-    EXPECT_EQ(context().lights.count(u""), 1u);
-    EXPECT_EQ(context().pathElementNames.at(u""), u"");
+    EXPECT_NE(context().scenes().find(u""), nullptr);
+    EXPECT_NE(context().lights().find(u""), nullptr);
+    EXPECT_EQ(context().pathElementNames().at(u""), u"");
     VexoSetEntityStringProperty(h, 2, nullptr, nullptr, nullptr);
     VexoSetEntityIntProperty(h, 1, nullptr, nullptr, 3);
     VexoSetEntityFloatProperty(h, 0, nullptr, nullptr, 3);
     VexoDeleteEntityProperty(h, 1, nullptr, nullptr);
-    EXPECT_EQ(context().scenes.at(u"")->properties.size(), 1u);
-    EXPECT_EQ(context().lights.at(u"")->properties.size(), 0u);
+    EXPECT_EQ(context().scenes().find(u"")->properties.size(), 1u);
+    EXPECT_EQ(context().lights().find(u"")->properties.size(), 0u);
     VexoDeleteScene(h, nullptr);
     VexoDeleteLight(h, nullptr);
     VexoDeletePathElementName(h, nullptr);
-    EXPECT_TRUE(context().scenes.empty() && context().lights.empty() && context().pathElementNames.empty());
+    EXPECT_TRUE(context().scenes().empty() && context().lights().empty() && context().pathElementNames().empty());
 
     VexoAddCameraAnims(h, nullptr);
     ASSERT_EQ(VexoAddAnimEntityFrame(h, 4, nullptr, 1.0), 0);
@@ -194,12 +194,12 @@ TEST_F(NullArgumentsTest, NullTextsAreEmptyTexts) {
     VexoDeleteAllAnimProperty(h, 4, nullptr, nullptr);
     VexoDeleteAnimProperty(h, 4, nullptr, nullptr, 0);
     VexoDeleteCameraAnims(h, nullptr);
-    EXPECT_TRUE(context().cameraAnimations.empty());
+    EXPECT_TRUE(context().cameraAnimations().empty());
 
     AddScene(h, nullptr, nullptr, nullptr, 2.5f);
-    ASSERT_EQ(context().legacyScenes.size(), 1u);
-    EXPECT_EQ(context().legacyScenes[0].name, u"");
-    EXPECT_EQ(context().legacyScenes[0].block, (std::array<uint8_t, 36>{}));
+    ASSERT_EQ(context().legacyScenes().size(), 1u);
+    EXPECT_EQ(context().legacyScenes()[0].name, u"");
+    EXPECT_EQ(context().legacyScenes()[0].block, (std::array<uint8_t, 36>{}));
     SendScenes(h, nullptr);
     SendCameraTransformFov(h, nullptr, 1);
     SendLightsDataXml(h, nullptr, nullptr);
@@ -230,12 +230,12 @@ TEST_F(NullArgumentsTest, NullMatricesAreTheIdentityAndNullArraysAreEmpty) {
     VexoDeleteNode(h, nullptr);
 
     VexoSetEntityFloatArrayProperty(h, 0, nullptr, u"p", nullptr, 4);
-    EXPECT_EQ(context().camera->properties.begin()->second.data.size(), 0u);
+    EXPECT_EQ(context().camera().properties.begin()->second.data.size(), 0u);
     VexoAddCameraAnims(h, u"A");
     ASSERT_EQ(VexoAddAnimEntityFrame(h, 4, u"A", 0), 0);
     VexoSetAnimProperty(h, 4, u"A", u"p", 0, nullptr);
     VexoSetAnimArrayProperty(h, 4, u"A", u"q", 0, nullptr, 3);
-    for (const auto& property : context().cameraAnimations.at(u"A")->keyFrames[0].properties)
+    for (const auto& property : context().cameraAnimations().find(u"A")->keyFrames[0].properties)
         EXPECT_EQ(property.second.data.size(), 0u);
 }
 
@@ -270,7 +270,7 @@ TEST_F(NullArgumentsTest, ExceptionsStopAtTheExportedInterface) {
                                                       "VexoSetEntityFloatArrayProperty failed: property too large\n");
     // Neither the archive's work folder nor a temporary file stays.
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
-    EXPECT_TRUE(context().camera->properties.empty());
+    EXPECT_TRUE(context().camera().properties.empty());
 }
 
 } // namespace

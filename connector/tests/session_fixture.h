@@ -14,7 +14,7 @@ protected:
     void TearDown() override { DestroySession(h); }
     vexo::Session& session() { return *vexo::sessionOf(h); }
     vexo::SceneContext& context() { return *session().context; }
-    vexo::Model& model() { return *context().model; }
+    vexo::Model& model() { return context().model(); }
 
     VexoHandle h = nullptr;
 };

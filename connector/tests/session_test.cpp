@@ -31,20 +31,20 @@ TEST_F(SessionTest, StartsEmpty) {
     EXPECT_EQ(VexoInstanceCount(h), 0u);
     EXPECT_EQ(model().header, 11u);
     EXPECT_EQ(session().genMatInstances, 0);
-    EXPECT_FALSE(context().connected);
-    EXPECT_EQ(context().materialVersion, 0u);
+    EXPECT_FALSE(context().connected());
+    EXPECT_EQ(context().materialVersion(), 0u);
 }
 
 TEST_F(SessionTest, ModelPathSettersAndTheProcessWidePath) {
     SetModelFilePath(h, u"C:\\first.max");
     SetRelevantModelFilePath(h, u"C:\\second.max");
-    EXPECT_EQ(context().modelFilePath, u"C:\\second.max");
-    EXPECT_EQ(context().camera->model_file_path, u"C:\\second.max");
-    EXPECT_EQ(context().metadata->model_file_path, u"C:\\second.max");
+    EXPECT_EQ(context().modelFilePath(), u"C:\\second.max");
+    EXPECT_EQ(context().camera().model_file_path, u"C:\\second.max");
+    EXPECT_EQ(context().metadata().model_file_path, u"C:\\second.max");
     EXPECT_EQ(connectorState().processModelPath, u"C:\\first.max");
-    EXPECT_TRUE(context().relevant);
+    EXPECT_TRUE(context().relevant());
     SetModelFilePath(h, u"C:\\third.max");
-    EXPECT_FALSE(context().relevant);
+    EXPECT_FALSE(context().relevant());
 
     VexoHandle other = CreateSession();
     SetModelFilePath(other, u"D:\\other.max");
@@ -60,7 +60,7 @@ TEST_F(SessionTest, SimpleSetters) {
     VexoSetMaterialVersion(h, 4294967295u);
     EXPECT_EQ(model().textureFolder, u"C:\\tex");
     EXPECT_EQ(session().genMatInstances, 1);
-    EXPECT_EQ(context().materialVersion, 4294967295u);
+    EXPECT_EQ(context().materialVersion(), 4294967295u);
 }
 
 TEST_F(SessionTest, AddMeshTreatsNullAsEmptyAndReplacesWithoutValidation) {
@@ -124,7 +124,7 @@ TEST_F(SessionTest, AddInstanceCreatesTheMaterialByVersion) {
 TEST_F(SessionTest, DeleteInstanceOfAnUnknownIdChangesNothing) {
     for (uint64_t id : {0ull, 1ull, ~0ull})
         VexoDeleteInstance(h, id);
-    EXPECT_TRUE(context().pendingDeletions.empty());
+    EXPECT_TRUE(context().pendingDeletions().empty());
 }
 
 } // namespace

@@ -55,12 +55,13 @@ TEST_F(PreparationTest, PendingDeletionsAreAppliedOnceAndStaleIdsVanish) {
     VexoSync::prepareTransfer(context());
     EXPECT_EQ(model().instances.size(), 3u);
 
-    context().pendingDeletions = {instanceIdOf(b), 12345};
+    context().markForDeletion(instanceIdOf(b));
+    context().markForDeletion(12345);
     VexoSync::prepareTransfer(context());
     ASSERT_EQ(model().instances.size(), 2u);
     EXPECT_EQ(model().instances[0].get(), a);
     EXPECT_EQ(model().instances[1].get(), c);
-    EXPECT_TRUE(context().pendingDeletions.empty());
+    EXPECT_TRUE(context().pendingDeletions().empty());
 }
 
 TEST_F(PreparationTest, WhichMatricesAreBaked) {
@@ -108,8 +109,8 @@ TEST_F(PreparationTest, WhichMatricesAreBaked) {
         Instance* instance = fresh.findInstance(fresh.addInstanceOf(u"t", u"M", c.m, u""));
         VexoSync::fixInstanceTransforms(context(), fresh);
         EXPECT_EQ(instance->mesh->name != u"t", c.baked);
-        EXPECT_EQ(context().instanceBackups.size(), c.baked ? 1u : 0u);
-        VexoSync::restoreInstances(context());
+        EXPECT_EQ(context().instanceBackups().size(), c.baked ? 1u : 0u);
+        context().restoreInstances();
     }
 }
 
@@ -134,15 +135,15 @@ TEST_F(PreparationTest, BakedMeshesAreNumberedPerCallAndCarryTheWorldArrays) {
     EXPECT_EQ(second->mesh->indices, (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(second->mesh->faceBytes, (std::vector<uint8_t>{7, 8}));
     EXPECT_EQ(second->mesh->uvs, (std::vector<float>{0, 0, 1, 0, 0, 1}));
-    EXPECT_EQ(context().instanceBackups.size(), 3u);
+    EXPECT_EQ(context().instanceBackups().size(), 3u);
 
-    VexoSync::restoreInstances(context());
+    context().restoreInstances();
     EXPECT_EQ(first->mesh->name, u"a");
     // The numbers start again at 0 in the next call, once the last call's meshes are gone as after a send.
     model().removeUnusedMeshes();
     VexoSync::fixInstanceTransforms(context(), model());
     EXPECT_EQ(first->mesh->name, u"@vexofix@0a");
-    VexoSync::restoreInstances(context());
+    context().restoreInstances();
 }
 
 TEST_F(PreparationTest, RestoreGivesBackMeshesAndMatricesBitForBit) {
@@ -156,11 +157,11 @@ TEST_F(PreparationTest, RestoreGivesBackMeshesAndMatricesBitForBit) {
 
     VexoSync::fixInstanceTransforms(context(), model());
     ASSERT_NE(instance->mesh, mesh);
-    VexoSync::restoreInstances(context());
+    context().restoreInstances();
     EXPECT_EQ(instance->mesh, mesh);
     EXPECT_EQ(std::memcmp(instance->matrix.data(), odd.data(), sizeof odd), 0);
-    EXPECT_TRUE(context().instanceBackups.empty());
-    EXPECT_EQ(context().instanceBackups.capacity(), 0u);
+    EXPECT_TRUE(context().instanceBackups().empty());
+    EXPECT_EQ(context().instanceBackups().capacity(), 0u);
 }
 
 // Arrays replaced without validation (AddMesh on an existing name) cannot be baked: such an instance goes as it is.
@@ -180,9 +181,9 @@ TEST_F(PreparationTest, AnUnsoundMeshOrATakenNameIsNotBaked) {
     EXPECT_EQ(ragged->matrix, scaled(1000, 1, 1));
     EXPECT_EQ(clashing->mesh->name, u"taken") << "the name @vexofix@0taken was taken";
     EXPECT_EQ(fine->mesh->name, u"@vexofix@1taken");
-    ASSERT_EQ(context().instanceBackups.size(), 1u);
-    EXPECT_EQ(context().instanceBackups[0].instance, fine);
-    VexoSync::restoreInstances(context());
+    ASSERT_EQ(context().instanceBackups().size(), 1u);
+    EXPECT_EQ(context().instanceBackups()[0].instance, fine);
+    context().restoreInstances();
 }
 
 TEST(CarrierOffset, ReachesTheSmallestGapWhateverTheSpacing) {
@@ -257,7 +258,7 @@ TEST_F(PreparationTest, OneCarrierPerMaterialRemovedAgainInOrder) {
         VexoSync::addMaterialCarrier(context(), model(), entry.second, *carrier);
 
     ASSERT_EQ(model().instances.size(), 5u);
-    ASSERT_EQ(context().generatedInstances.size(), 3u);
+    ASSERT_EQ(context().generatedInstances().size(), 3u);
     std::set<std::u16string> materials;
     for (size_t i = 2; i < 5; ++i) {
         const Instance& carrierInstance = *model().instances[i];
@@ -265,16 +266,16 @@ TEST_F(PreparationTest, OneCarrierPerMaterialRemovedAgainInOrder) {
         EXPECT_EQ(carrierInstance.mesh, carrier);
         EXPECT_EQ(carrierInstance.matrix, m);
         materials.insert(carrierInstance.material->name());
-        EXPECT_EQ(context().generatedInstances[i - 2], instanceIdOf(&carrierInstance));
+        EXPECT_EQ(context().generatedInstances()[i - 2], instanceIdOf(&carrierInstance));
     }
     EXPECT_EQ(materials, (std::set<std::u16string>{u"A", u"B", u"C"}));
 
-    const std::vector<InstanceId> carriers = context().generatedInstances;
+    const std::vector<InstanceId> carriers = context().generatedInstances();
     VexoSync::removeGeneratedInstances(context(), model());
     ASSERT_EQ(model().instances.size(), 2u);
     EXPECT_EQ(model().instances[0].get(), a);
     EXPECT_EQ(model().instances[1].get(), b);
-    EXPECT_TRUE(context().generatedInstances.empty());
+    EXPECT_TRUE(context().generatedInstances().empty());
     for (InstanceId id : carriers)
         EXPECT_EQ(model().findInstance(id), nullptr);
 }
@@ -284,7 +285,7 @@ TEST_F(PreparationTest, ACarrierOfAnUnknownMaterialRecordsZero) {
     place(u"t", kIdentity);
     const Mesh* carrier = VexoSync::addCarrierTriangle(context(), model());
     VexoSync::addMaterialCarrier(context(), model(), std::make_shared<Material>(u"elsewhere", u""), *carrier);
-    EXPECT_EQ(context().generatedInstances, (std::vector<InstanceId>{0}));
+    EXPECT_EQ(context().generatedInstances(), (std::vector<InstanceId>{0}));
     EXPECT_EQ(model().instances.size(), 1u);
     VexoSync::removeGeneratedInstances(context(), model());
     EXPECT_EQ(model().instances.size(), 1u);

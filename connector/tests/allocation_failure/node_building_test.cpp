@@ -5,6 +5,7 @@
 
 #include "../model_stream_reader.h"
 #include "export_guard.h"
+#include "failing_allocation.h"
 #include "model_stream.h"
 #include "session.h"
 
@@ -18,45 +19,7 @@
 
 namespace {
 
-// The allocation that fails: the failAt-th one counted from arming, or none while failAt is negative.
-long failAt = -1;
-long allocations = 0;
-// Whether the armed allocation was reached and failed: the exports turn the exception into their failure value.
-bool failureMet = false;
-
-void arm(long index) {
-    allocations = 0;
-    failAt = index;
-    failureMet = false;
-}
-
-void disarm() {
-    failAt = -1;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (failAt >= 0 && allocations++ == failAt) {
-        failureMet = true;
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The replacements pair operator new with malloc and operator delete with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
+using namespace allocation_failure;
 using namespace vexo;
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -68,7 +31,7 @@ const int32_t kIndices[6] = {0, 1, 2, 2, 1, 0};
 std::string modelBytes(VexoHandle h) {
     const SceneContext& context = *sessionOf(h)->context;
     std::string bytes;
-    VexoSync::writeModel(context, *context.model,
+    VexoSync::writeModel(context, context.model(),
                          [&](const void* data, uint64_t size) { bytes.append(static_cast<const char*>(data), size); });
     return canonicalStream(bytes);
 }
@@ -148,38 +111,11 @@ TEST(NodeEndAllocationFailure, LeavesTheModelAndTheOpenNodeAsTheyWere) {
 // Runs `call` with each of its allocations failing in turn. A failure must leave the node as if the call had not been
 // made: ending it gives the model of `prefix` and an end alone. The call that meets no failure gives the model of
 // `prefix`, `call` and an end.
-void failEachAllocation(const std::function<void(VexoHandle)>& prefix, const std::function<void(VexoHandle)>& call) {
-    const auto modelAfter = [&](bool withCall) {
-        VexoHandle h = CreateSession();
-        prefix(h);
-        if (withCall)
-            call(h);
+void failEachAllocation(const SessionStep& prefix, const SessionStep& call) {
+    allocation_failure::failEachAllocation(prefix, call, [](VexoHandle h) {
         MaxEndNode(h);
-        const std::string bytes = modelBytes(h);
-        DestroySession(h);
-        return bytes;
-    };
-    const std::string without = modelAfter(false), with = modelAfter(true);
-    for (long index = 0;; ++index) {
-        VexoHandle h = CreateSession();
-        prefix(h);
-        arm(index);
-        try {
-            call(h);
-        } catch (const std::bad_alloc&) {
-        }
-        const bool failed = failureMet;
-        disarm();
-        MaxEndNode(h);
-        const std::string bytes = modelBytes(h);
-        DestroySession(h);
-        if (!failed) {
-            EXPECT_TRUE(bytes == with) << "the call that succeeded after " << index << " failures";
-            EXPECT_GT(index, 0) << "the call allocates";
-            return;
-        }
-        ASSERT_TRUE(bytes == without) << "the failed call added something when allocation " << index << " failed";
-    }
+        return modelBytes(h);
+    });
 }
 
 TEST(NodeBatchAllocationFailure, AddsNothing) {

@@ -73,7 +73,7 @@ TEST_F(EntityMessagesTest, EachMessageArrivesWithItsText) {
         std::vector<std::string>{R"(camera-animations {"CameraAnimations":[{"FrameData":[{"T":0.0,"p":[{"LT":0.0,)"
                                  R"("LV":1.0,"RT":2.0,"RV":1.0,"V":1.0}]}],"Name":"cam"}]})"});
     EXPECT_EQ(logged("metadata "), std::vector<std::string>{R"(metadata {"model_file_path":"C:\\m.max","version":2})"});
-    EXPECT_TRUE(context().cameraAnimations.empty()) << "sent animations are forgotten";
+    EXPECT_TRUE(context().cameraAnimations().empty()) << "sent animations are forgotten";
 
     VexoSendCameraAnims(h);
     EXPECT_EQ(receivedBefore("camera-animations ").back(), R"(camera-animations {"CameraAnimations":[]})");
@@ -92,7 +92,7 @@ TEST_F(EntityMessagesTest, NothingIsSentWhileTheRendererShowsStatusZero) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (const char* kind : {"camera", "scenes", "lights", "metadata", "unexpected"})
         EXPECT_TRUE(logged(kind).empty()) << kind;
-    EXPECT_EQ(context().cameraAnimations.size(), 1u) << "the animations wait for the next call";
+    EXPECT_EQ(context().cameraAnimations().size(), 1u) << "the animations wait for the next call";
 }
 
 TEST_F(EntityMessagesTest, NothingIsSentWhileASyncConnectionIsOpen) {
@@ -106,7 +106,7 @@ TEST_F(EntityMessagesTest, NothingIsSentWhileASyncConnectionIsOpen) {
     VexoSendMetaData(h);
     VexoSendCameraAnims(h);
     EXPECT_TRUE(SocketClient::instance().isOpen()) << "the sync connection is left alone";
-    EXPECT_EQ(context().cameraAnimations.size(), 1u);
+    EXPECT_EQ(context().cameraAnimations().size(), 1u);
     DisConnect(h);
     const auto lines = receivedBefore("");
     for (const auto& line : lines)
@@ -120,8 +120,8 @@ TEST_F(EntityMessagesTest, AnimationsStayWhenTheRendererCannotBeReached) {
     startAndFind({"port dead"});
     addAnimation();
     VexoSendCameraAnims(h);
-    EXPECT_EQ(context().cameraAnimations.size(), 1u) << "a failed connect keeps the animations";
-    EXPECT_TRUE(context().cameraAnimations.at(u"cam")->keyFrames.size() == 1);
+    EXPECT_EQ(context().cameraAnimations().size(), 1u) << "a failed connect keeps the animations";
+    EXPECT_TRUE(context().cameraAnimations().find(u"cam")->keyFrames.size() == 1);
 }
 
 } // namespace

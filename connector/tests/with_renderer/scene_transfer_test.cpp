@@ -75,7 +75,7 @@ protected:
         RendererFixture::TearDown();
     }
     SceneContext& context() { return *sessionOf(h)->context; }
-    Model& model() { return *context().model; }
+    Model& model() { return context().model(); }
 
     // Material "M" with the XML "X", mesh "m" of one triangle, one instance of it with the id text "n1".
     void oneTriangleScene(const Matrix& m = kIdentity) {
@@ -231,7 +231,7 @@ TEST_F(SceneTransferTest, GeneratedMaterialInstancesTravelAndLeaveAgain) {
 
     EXPECT_EQ(VexoInstanceCount(h), 1u);
     EXPECT_FALSE(model().hasMesh(u"@g@m@vexo_"));
-    EXPECT_TRUE(context().generatedInstances.empty());
+    EXPECT_TRUE(context().generatedInstances().empty());
 }
 
 TEST_F(SceneTransferTest, ProcessedSendMergesACopyAndRestoresSharedBakedInstances) {
@@ -264,7 +264,7 @@ TEST_F(SceneTransferTest, ProcessedSendMergesACopyAndRestoresSharedBakedInstance
     EXPECT_EQ(VexoInstanceCount(h), 4u);
     EXPECT_EQ(baked->mesh, sharedMesh);
     EXPECT_EQ(baked->matrix, huge);
-    EXPECT_TRUE(context().instanceBackups.empty());
+    EXPECT_TRUE(context().instanceBackups().empty());
     EXPECT_EQ(model().meshes.size(), 3u);
     EXPECT_FALSE(model().hasMesh(u"M_vexo_merged"));
 }
@@ -274,14 +274,14 @@ TEST_F(SceneTransferTest, WithoutASyncConnectionOnlyThePreparationRuns) {
     oneTriangleScene();
     addMesh(u"spare");
     const InstanceId second = context().addInstance(u"m", u"M", kIdentity.data(), u"n2");
-    context().pendingDeletions.insert(second);
+    context().markForDeletion(second);
     VexoSendRaw(h);
     VexoSendProcessed(h);
     EXPECT_EQ(VexoInstanceCount(h), 1u);
     EXPECT_FALSE(model().hasMesh(u"spare"));
     EXPECT_FALSE(platform::SharedMemory::exists(sceneMappingName));
 
-    context().pendingDeletions.insert(instanceIdOf(model().instances[0].get()));
+    context().markForDeletion(instanceIdOf(model().instances[0].get()));
     VexoSendRaw(h);
     EXPECT_EQ(VexoInstanceCount(h), 0u);
     EXPECT_TRUE(model().hasMesh(u"m")) << "a model without instances is left as it is";
@@ -306,8 +306,8 @@ TEST_F(SceneTransferTest, AnErrorAfterTheBakeUndoesThePreparation) {
         EXPECT_EQ(VexoInstanceCount(h), 1u);
         EXPECT_EQ(instance->mesh, mesh);
         EXPECT_EQ(instance->matrix, huge);
-        EXPECT_TRUE(context().instanceBackups.empty());
-        EXPECT_TRUE(context().generatedInstances.empty());
+        EXPECT_TRUE(context().instanceBackups().empty());
+        EXPECT_TRUE(context().generatedInstances().empty());
     }
 }
 

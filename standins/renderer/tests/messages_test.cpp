@@ -132,7 +132,7 @@ TEST_F(MessagesTest, GateDropsMessagesWhileASyncConnectionIsOpen) {
     SendScenes(session, u"/scenes/list");
     EXPECT_EQ(VexoGetMetaData(session, nullptr, 0), 0xFFFFFFFFu);
     EXPECT_EQ(GetSendModelType(session, u"model"), 0);
-    EXPECT_EQ(context().legacyScenes.size(), 1u);
+    EXPECT_EQ(context().legacyScenes().size(), 1u);
     DisConnect(session);
 
     SendLightsDataXml(session, u"first", u"second");
@@ -158,9 +158,9 @@ TEST_F(MessagesTest, OlderMessagesCarryTheirRecords) {
     AddScene(session, u"top", u"", block, 30.5f);
 
     SendScenes(session, u""); // no path: nothing sent, records kept
-    EXPECT_EQ(context().legacyScenes.size(), 2u);
+    EXPECT_EQ(context().legacyScenes().size(), 2u);
     SendScenes(session, u"/scenes/list");
-    EXPECT_TRUE(context().legacyScenes.empty());
+    EXPECT_TRUE(context().legacyScenes().empty());
     SendScenes(session, u"/scenes/list");
     SendCameraTransformFov(session, reinterpret_cast<const char*>(block), 50.0f);
     SendLightsDataXml(session, u"<lights/>", u"second");
@@ -192,10 +192,12 @@ TEST_F(MessagesTest, SendModelTypeAnswers) {
     startAndFindRenderer();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // An earlier answer is kept until this one replaces it.
+        restartRenderer({"reply 9 77"});
+        ASSERT_EQ(GetSendModelType(session, u"model"), 77);
         restartRenderer({c.reply});
-        context().sendModelType = 77;
         EXPECT_EQ(GetSendModelType(session, u"model"), c.result);
-        EXPECT_EQ(context().sendModelType, c.result);
+        EXPECT_EQ(context().sendModelType(), c.result);
     }
     EXPECT_EQ(GetSendModelType(session, nullptr), 0);
     EXPECT_EQ(logged("send-model-type").size(), 1u);
@@ -237,7 +239,7 @@ TEST_F(MessagesTest, RendererClosingMidMessageKeepsTheRecords) {
     for (int i = 0; i < 4; ++i)
         AddScene(session, longName.c_str(), u"", block, 1.0f);
     SendScenes(session, u"/scenes/list");
-    EXPECT_EQ(context().legacyScenes.size(), 4u);
+    EXPECT_EQ(context().legacyScenes().size(), 4u);
     EXPECT_FALSE(SocketClient::instance().isOpen());
     ASSERT_TRUE(waitForLog("dropped 4"));
 
