@@ -2,10 +2,11 @@
 // arrive split, short or not at all, the text bound, and sockets that are replaced or broken.
 #include "socket_client.h"
 
+#include "test_support/processes.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -85,15 +86,6 @@ std::string u32(uint32_t value) {
 
 void pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-}
-
-size_t openDescriptors() {
-    size_t count = 0;
-    DIR* folder = ::opendir("/proc/self/fd");
-    while (const dirent* entry = ::readdir(folder))
-        count += entry->d_name[0] != '.';
-    ::closedir(folder);
-    return count;
 }
 
 class SocketClientTest : public ::testing::Test {
@@ -210,7 +202,7 @@ TEST_F(SocketClientTest, ConnectingAgainClosesTheOpenSocket) {
     ASSERT_TRUE(client.connect(peer.port));
     while (accepted < 1)
         std::this_thread::yield();
-    const size_t before = openDescriptors();
+    const size_t before = vexo::test::openDescriptors();
     second.serveNext([&](int fd) {
         ++accepted;
         readToEnd(fd);
@@ -220,7 +212,7 @@ TEST_F(SocketClientTest, ConnectingAgainClosesTheOpenSocket) {
     while (accepted < 2)
         std::this_thread::yield();
     EXPECT_TRUE(firstEnded);
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(vexo::test::openDescriptors(), before);
     client.close();
 }
 
