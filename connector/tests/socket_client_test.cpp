@@ -3,6 +3,7 @@
 #include "socket_client.h"
 
 #include "test_support/processes.h"
+#include "test_support/sockets.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,7 @@ using namespace vexo;
 // A listening socket on 127.0.0.1 that serves the next connection on a thread of its own.
 class Peer {
 public:
-    Peer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length))
-            ADD_FAILURE() << "cannot listen";
-        port = ntohs(address.sin_port);
-    }
+    Peer() : listener_(test::loopbackListener(port)) {}
     ~Peer() {
         join();
         ::close(listener_);
@@ -63,7 +54,7 @@ public:
     uint16_t port = 0;
 
 private:
-    int listener_ = -1;
+    int listener_;
     std::thread thread_;
 };
 
@@ -232,15 +223,7 @@ TEST_F(SocketClientTest, BrokenConnectionFailsWithoutASignal) {
 }
 
 TEST_F(SocketClientTest, ConnectToAPortNobodyListensOnFails) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    EXPECT_FALSE(client.connect(ntohs(address.sin_port)));
+    EXPECT_FALSE(client.connect(test::closedLoopbackPort()));
     EXPECT_FALSE(client.isOpen());
     EXPECT_FALSE(client.isConnected());
 }

@@ -5,6 +5,8 @@
 
 #include "scene_transfer.h"
 
+#include "test_support/sockets.h"
+
 #include "platform/shared_memory.h"
 
 #include <gtest/gtest.h>
@@ -50,15 +52,7 @@ public:
     };
 
     explicit TranscriptPeer(std::vector<Pass> passes) : passes_(std::move(passes)) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_, 4) != 0 ||
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "cannot listen";
-        port_ = ntohs(address.sin_port);
+        listen_ = test::loopbackListener(port_);
         thread_ = std::thread([this] { run(); });
     }
     ~TranscriptPeer() {
