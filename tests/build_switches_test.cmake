@@ -2,7 +2,7 @@
 # test data and never look for GoogleTest, while the benchmarks stay; VEXO_BENCHMARKS=OFF leaves out the benchmarks
 # alone. Run with cmake -P and SOURCE_DIR, WORK_DIR and GENERATOR.
 
-set(test_targets "_tests|_test:|_probe|screenshots|sample_pictures|gtest")
+set(test_targets "_tests|_test:|_probe|screenshots|sample_pictures|gtest|test_support|test_host|tandem_support")
 set(bench_targets "(^|\n)(geometry|model_stream|node_building|scene_archive|transfer):")
 
 function(configure name)

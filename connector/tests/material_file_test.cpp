@@ -25,7 +25,7 @@ class MaterialFileTest : public SessionFixture {
 protected:
     std::string save() {
         VexoSaveMaterialToFile(h, widePath(path).c_str());
-        return readBytes(path);
+        return readFile(path);
     }
 
     TempFolder folder;
@@ -35,7 +35,7 @@ protected:
 TEST_F(MaterialFileTest, EmptyModelHasARootOnlyAtVersionOne) {
     VexoSetMaterialVersion(h, 1);
     EXPECT_EQ(save(), "<VexoMaterials_2>\r\n</VexoMaterials_2>\r\n");
-    EXPECT_EQ(readBytes(path).size(), 39u);
+    EXPECT_EQ(readFile(path).size(), 39u);
     for (uint32_t version : {0u, 2u}) {
         VexoSetMaterialVersion(h, version);
         EXPECT_EQ(save(), "");
@@ -83,10 +83,10 @@ TEST_F(MaterialFileTest, ShortWriteFailsTheSave) {
         VexoSaveMaterialToFile(h, widePath(path).c_str());
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot save \"" + path + "\": " + std::strerror(EFBIG) + "\n");
-    EXPECT_EQ(readBytes(path), earlier);
+    EXPECT_EQ(readFile(path), earlier);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     EXPECT_TRUE(VexoSync::saveMaterialXml(context(), widePath(path)));
-    EXPECT_NE(readBytes(path), earlier);
+    EXPECT_NE(readFile(path), earlier);
 }
 
 } // namespace

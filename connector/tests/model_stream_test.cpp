@@ -3,7 +3,7 @@
 
 #include "export_guard.h"
 #include "model_stream.h"
-#include "model_stream_reader.h"
+#include "test_support/model_stream_reader.h"
 #include "session.h"
 #include "temp_folder.h"
 
@@ -50,7 +50,7 @@ protected:
     Model& model() { return context().model(); }
     std::string saveRaw() {
         VexoSaveRawToFile(h, widePath(folder / "1.vexomesh").c_str());
-        return readBytes(folder / "1.vexomesh");
+        return readFile(folder / "1.vexomesh");
     }
     ModelStream streamOf(const std::string& bytes) { return ModelStreamReader(bytes).read(); }
     void addTriangleNode(const char16_t* node, const char16_t* material, const float* m = kIdentity) {
@@ -198,7 +198,7 @@ TEST_F(ModelStreamTest, ProcessedSaveMergesACopy) {
     VexoSaveProcessedToFile(h, widePath(folder / "p.vexomesh").c_str());
     EXPECT_EQ(VexoInstanceCount(h), 2u);
     EXPECT_EQ(model().meshes.size(), 2u);
-    const ModelStream stream = streamOf(readBytes(folder / "p.vexomesh"));
+    const ModelStream stream = streamOf(readFile(folder / "p.vexomesh"));
     ASSERT_EQ(stream.instances.size(), 1u);
     EXPECT_EQ(stream.instances[0].mesh, u"M_vexo_merged");
     EXPECT_EQ(stream.meshes.size(), 3u);
@@ -223,7 +223,7 @@ TEST_F(ModelStreamTest, SaveIntoAMissingFolderWritesNothing) {
 TEST_F(ModelStreamTest, BackslashesSeparateFolders) {
     std::filesystem::create_directories(folder / "sub");
     VexoSaveRawToFile(h, widePath(folder.path() + "\\sub\\s.vexomesh").c_str());
-    EXPECT_EQ(readBytes(folder / "sub/s.vexomesh").size(), 174u);
+    EXPECT_EQ(readFile(folder / "sub/s.vexomesh").size(), 174u);
 }
 
 // A save that cannot be written whole keeps the earlier file as it was, leaves no other file, and says so.
@@ -239,21 +239,21 @@ TEST_F(ModelStreamTest, ShortWriteKeepsTheEarlierFile) {
             save(h, path.c_str());
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
-        EXPECT_EQ(readBytes(folder / "1.vexomesh"), earlier);
+        EXPECT_EQ(readFile(folder / "1.vexomesh"), earlier);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     }
     EXPECT_TRUE(VexoSync::saveRawToFile(context(), path));
-    EXPECT_EQ(readBytes(folder / "1.vexomesh").size(), 1312u);
+    EXPECT_EQ(readFile(folder / "1.vexomesh").size(), 1312u);
 }
 
 // The file is replaced, not rewritten: it keeps its permission bits, and a link to it stays a link.
 TEST_F(ModelStreamTest, ReplacedFileKeepsItsModeAndLinks) {
-    writeBytes(folder / "real.vexomesh", "old");
+    writeFile(folder / "real.vexomesh", "old");
     ASSERT_EQ(::chmod((folder / "real.vexomesh").c_str(), 0640), 0);
     std::filesystem::create_symlink("real.vexomesh", folder / "link.vexomesh");
     VexoSaveRawToFile(h, widePath(folder / "link.vexomesh").c_str());
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.vexomesh"));
-    EXPECT_EQ(readBytes(folder / "real.vexomesh").size(), 174u);
+    EXPECT_EQ(readFile(folder / "real.vexomesh").size(), 174u);
     struct stat info;
     ASSERT_EQ(::stat((folder / "real.vexomesh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);

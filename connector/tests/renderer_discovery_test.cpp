@@ -27,33 +27,16 @@ using platform::RegistryHive;
 // Points HOME and the XDG folders into a scratch folder for the test's life, and starts with no install folder.
 class DiscoveryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* value = std::getenv(name);
-            saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-        setenv("HOME", (scratch / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-        connectorState().reset();
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        connectorState().reset();
-    }
+    void SetUp() override { connectorState().reset(); }
+    void TearDown() override { connectorState().reset(); }
 
     // The files that make a folder an installation, with the version in its config.ini.
     std::string makeInstallation(const std::string& name, const std::string& version) {
         const std::string folder = scratch / name;
         fs::create_directories(folder + "/vexo_drift/Binaries/Win64");
         for (const char* file : {"vexo_launcher.exe", "vexo_view.exe", "vexo_drift/Binaries/Win64/vexo_drift.exe"})
-            writeBytes(folder + "/" + file, "program");
-        writeBytes(folder + "/config.ini", "[Version]\r\nInstallerVersion=" + version + "\r\n");
+            writeFile(folder + "/" + file, "program");
+        writeFile(folder + "/config.ini", "[Version]\r\nInstallerVersion=" + version + "\r\n");
         return folder;
     }
 
@@ -65,14 +48,14 @@ protected:
         registerDisplayIcon(hive, folder + "/vexo_launcher.exe");
     }
 
-    TempFolder scratch;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    test::ScratchHome home{"discovery"};
+    const fs::path& scratch = home.root();
 };
 
 TEST_F(DiscoveryTest, IniValueIsFoundAsProfileReadsFindIt) {
     const std::string file = scratch / "config.ini";
-    writeBytes(file, "\xEF\xBB\xBF; installer\r\n[Other]\r\nInstallerVersion=9.9\r\n"
-                     "[ version ]\r\n  installerversion =  2.5.10  \r\nInstallerVersion=3.0\r\n");
+    writeFile(file, "\xEF\xBB\xBF; installer\r\n[Other]\r\nInstallerVersion=9.9\r\n"
+                    "[ version ]\r\n  installerversion =  2.5.10  \r\nInstallerVersion=3.0\r\n");
     EXPECT_EQ(readIniString(widePath(file), u"Version", u"InstallerVersion", 259), u"2.5.10");
     EXPECT_EQ(readIniString(widePath(file), u"Version", u"Missing", 259), u"");
     EXPECT_EQ(readIniString(widePath(file), u"Version", u"InstallerVersion", 3), u"2.5");
@@ -177,13 +160,13 @@ TEST_F(DiscoveryTest, ClientIdIsReadOrMadeOnce) {
     const std::string made = loadOrCreateClientId();
     ASSERT_EQ(made.size(), 32u);
     EXPECT_EQ(made.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(readBytes(file), made); // no line end
+    EXPECT_EQ(readFile(file), made); // no line end
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"ABC", "ABC"}, {"ABC\r\nsecond line\n", "ABC"}, {"ABC\nDEF", "ABC"}, {"", ""}, {"\n", ""},
     };
     for (const auto& [content, id] : cases) {
-        writeBytes(file, content);
+        writeFile(file, content);
         EXPECT_EQ(loadOrCreateClientId(), id);
     }
 
@@ -193,7 +176,7 @@ TEST_F(DiscoveryTest, ClientIdIsReadOrMadeOnce) {
     EXPECT_EQ(VexoGetCid(first.data(), size - 1), size);
     EXPECT_EQ(first, std::string(size, '#'));
     EXPECT_EQ(VexoGetCid(first.data(), size), size);
-    writeBytes(file, "CHANGED");
+    writeFile(file, "CHANGED");
     std::string second(size, '#');
     EXPECT_EQ(VexoGetCid(second.data(), size), size);
     EXPECT_EQ(first, second);
@@ -219,13 +202,9 @@ TEST_F(DiscoveryTest, LogFolderIsMadeWhenMissing) {
 
     // A file where the folder should be is no log folder.
     fs::remove_all(scratch / "data/vexo_drift/Saved/Logs");
-    writeBytes(scratch / "data/vexo_drift/Saved/Logs", "not a folder");
+    writeFile(scratch / "data/vexo_drift/Saved/Logs", "not a folder");
     EXPECT_EQ(rendererLogDir(), u"");
     EXPECT_EQ(VexoGetLogDir(nullptr, 0), 1u);
-}
-
-TEST(RendererWindow, SizeIsUnknownWithoutWindows) {
-    EXPECT_EQ(VexoRenderWindowSize(), 0u);
 }
 
 } // namespace

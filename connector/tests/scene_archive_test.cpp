@@ -4,7 +4,7 @@
 #include "export_guard.h"
 #include "material_file.h"
 #include "model_stream.h"
-#include "model_stream_reader.h"
+#include "test_support/model_stream_reader.h"
 #include "scene_archive.h"
 #include "session.h"
 #include "temp_folder.h"
@@ -97,14 +97,6 @@ std::string reasonLine(const std::string& path, int code) {
     return "\"" + path + "\": " + std::strerror(code) + "\n";
 }
 
-// Every name below the folder, relative to it, folders included.
-std::set<std::string> treeContents(const std::string& path) {
-    std::set<std::string> names;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(path))
-        names.insert(std::filesystem::relative(item.path(), path).string());
-    return names;
-}
-
 class SceneArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,9 +130,9 @@ TEST_F(SceneArchiveTest, RawArchiveHoldsTheSceneFiles) {
     const auto entries = readZip(out + "/scene.vxp");
     EXPECT_EQ(namesOf(entries), (std::set<std::string>{"textures/", "1.vexomesh", "vexomaterial.xml", "info.json"}));
     ASSERT_TRUE(VexoSync::saveRawToFile(context(), widePath(folder / "direct.vexomesh")));
-    EXPECT_EQ(find(entries, "1.vexomesh")->data, readBytes(folder / "direct.vexomesh"));
+    EXPECT_EQ(find(entries, "1.vexomesh")->data, readFile(folder / "direct.vexomesh"));
     ASSERT_TRUE(VexoSync::saveMaterialXml(context(), widePath(folder / "direct.xml")));
-    EXPECT_EQ(find(entries, "vexomaterial.xml")->data, readBytes(folder / "direct.xml"));
+    EXPECT_EQ(find(entries, "vexomaterial.xml")->data, readFile(folder / "direct.xml"));
     EXPECT_TRUE(std::regex_match(find(entries, "info.json")->data,
                                  std::regex(R"(\{"instanceIdArray":\["idA/M"\],"productID":"[0-9A-F]{32}"\})")));
 
@@ -222,7 +214,7 @@ TEST_F(SceneArchiveTest, ExternalModelIsStoredUnderItsExtension) {
     const Case cases[] = {{"city.fbx", "1.fbx"}, {"m.d/model", "1.model"}, {"a.b.obj", "1.obj"}};
     for (const auto& c : cases) {
         std::filesystem::create_directories(std::filesystem::path(folder / c.file).parent_path());
-        writeBytes(folder / c.file, "model:" + c.file);
+        writeFile(folder / c.file, "model:" + c.file);
         ASSERT_TRUE(VexoSaveExtToVxp(h, widePath(folder / c.file).c_str(), target("e.vxp").c_str())) << c.file;
         const auto entries = readZip(out + "/e.vxp");
         EXPECT_EQ(namesOf(entries), (std::set<std::string>{"textures/", c.entry, "vexomaterial.xml"}));
@@ -247,13 +239,13 @@ TEST_F(SceneArchiveTest, MissingExternalModelFailsTheSave) {
 TEST_F(SceneArchiveTest, TexturesAreCopiedAtMaterialVersionOne) {
     std::filesystem::create_directories(folder / "t1");
     std::filesystem::create_directories(folder / "t2");
-    writeBytes(folder / "t1/wood.png", "wood");
-    writeBytes(folder / "t1/same.png", "first");
-    writeBytes(folder / "t2/same.png", "second");
-    writeBytes(folder / "t1/\u00e9.png", "accent");
-    writeBytes(folder / "t1/empty.png", "");
+    writeFile(folder / "t1/wood.png", "wood");
+    writeFile(folder / "t1/same.png", "first");
+    writeFile(folder / "t2/same.png", "second");
+    writeFile(folder / "t1/\u00e9.png", "accent");
+    writeFile(folder / "t1/empty.png", "");
     const std::string big = randomBytes(1 << 20, 1) + std::string(3 << 20, 'x') + randomBytes(12345, 2);
-    writeBytes(folder / "t1/big.bin", big);
+    writeFile(folder / "t1/big.bin", big);
     ASSERT_EQ(::mkfifo((folder / "t1/fifo.png").c_str(), 0666), 0);
 
     VexoSetMaterialVersion(h, 1);
@@ -296,7 +288,7 @@ TEST_F(SceneArchiveTest, TexturesAreCopiedAtMaterialVersionOne) {
 }
 
 TEST_F(SceneArchiveTest, FailedTextureCopyFailsTheSave) {
-    writeBytes(folder / "tex.bin", std::string(20000, 't'));
+    writeFile(folder / "tex.bin", std::string(20000, 't'));
     VexoSetMaterialVersion(h, 1);
     VexoAddMaterial(h, u"M");
     VexoSetMaterialStringProperty(h, u"M", u"Map", widePath(folder / "tex.bin").c_str());
@@ -316,7 +308,7 @@ TEST_F(SceneArchiveTest, FailedTextureCopyFailsTheSave) {
 TEST_F(SceneArchiveTest, ShortWritesFailTheSaveAndKeepTheOldArchive) {
     node(u"A", u"M");
     ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
-    const std::string earlier = readBytes(out + "/scene.vxp");
+    const std::string earlier = readFile(out + "/scene.vxp");
 
     // Random arrays make a stream that deflate cannot shrink, so the zip is bigger than the stream.
     std::vector<float> positions(300000), uvs(200000);
@@ -326,7 +318,7 @@ TEST_F(SceneArchiveTest, ShortWritesFailTheSaveAndKeepTheOldArchive) {
     AddMesh(h, u"noise", positions.data(), int(positions.size()), nullptr, 0, uvs.data(), int(uvs.size()), nullptr, 0,
             nullptr, 0);
     ASSERT_TRUE(VexoSync::saveRawToFile(context(), widePath(folder / "size.vexomesh")));
-    const rlim_t streamSize = readBytes(folder / "size.vexomesh").size();
+    const rlim_t streamSize = readFile(folder / "size.vexomesh").size();
 
     const std::string modelLine = "cannot save \"" + out + "/__vexo_export_temp\\.\\w{6}/1\\.vexomesh\": ";
     struct Case {
@@ -348,13 +340,13 @@ TEST_F(SceneArchiveTest, ShortWritesFailTheSaveAndKeepTheOldArchive) {
         }
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(std::regex_match(message, std::regex(c.message))) << message;
-        EXPECT_TRUE(readBytes(out + "/scene.vxp") == earlier);
+        EXPECT_TRUE(readFile(out + "/scene.vxp") == earlier);
         // Neither the work folder nor a temporary zip is left beside the archive.
         EXPECT_EQ(folderContents(out), std::set<std::string>{"scene.vxp"});
     }
 
     ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
-    EXPECT_FALSE(readBytes(out + "/scene.vxp") == earlier);
+    EXPECT_FALSE(readFile(out + "/scene.vxp") == earlier);
     EXPECT_EQ(folderContents(out), std::set<std::string>{"scene.vxp"});
 }
 
@@ -370,7 +362,7 @@ TEST_F(SceneArchiveTest, InfoJsonReportsAShortWrite) {
 }
 
 TEST_F(SceneArchiveTest, ExistingArchiveIsReplaced) {
-    writeBytes(out + "/scene.vxp", "old content");
+    writeFile(out + "/scene.vxp", "old content");
     ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
     EXPECT_EQ(namesOf(readZip(out + "/scene.vxp")).size(), 4u);
 }
@@ -395,7 +387,7 @@ TEST_F(SceneArchiveTest, TargetsThatCannotBeTheArchiveLeaveNothing) {
         {target() + u'\xD800', reasonLine(out + "/scene.vxp\xEF\xBF\xBD", EILSEQ)},
         {target(longName), reasonLine(out + "/" + longName, ENAMETOOLONG)},
     };
-    writeBytes(folder / "m.obj", "model");
+    writeFile(folder / "m.obj", "model");
     const auto cwd = std::filesystem::current_path();
     std::filesystem::create_directories(folder / "cwd");
     std::filesystem::current_path(folder / "cwd");
@@ -446,13 +438,13 @@ TEST_F(SceneArchiveTest, MissingTargetFolderIsCreated) {
 
 TEST_F(SceneArchiveTest, UsersFoldersAreNeitherPackedNorDeleted) {
     std::filesystem::create_directories(out + "/__vexo_export_temp/textures");
-    writeBytes(out + "/__vexo_export_temp/keep.txt", "mine");
-    writeBytes(out + "/__vexo_export_temp/textures/keep.png", "mine");
+    writeFile(out + "/__vexo_export_temp/keep.txt", "mine");
+    writeFile(out + "/__vexo_export_temp/textures/keep.png", "mine");
     ASSERT_TRUE(VexoSaveRawToVxp(h, target().c_str()));
     EXPECT_EQ(namesOf(readZip(out + "/scene.vxp")),
               (std::set<std::string>{"textures/", "1.vexomesh", "vexomaterial.xml", "info.json"}));
-    EXPECT_EQ(readBytes(out + "/__vexo_export_temp/keep.txt"), "mine");
-    EXPECT_EQ(readBytes(out + "/__vexo_export_temp/textures/keep.png"), "mine");
+    EXPECT_EQ(readFile(out + "/__vexo_export_temp/keep.txt"), "mine");
+    EXPECT_EQ(readFile(out + "/__vexo_export_temp/textures/keep.png"), "mine");
     EXPECT_EQ(folderContents(out), (std::set<std::string>{"scene.vxp", "__vexo_export_temp"}));
 }
 

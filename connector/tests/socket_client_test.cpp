@@ -2,10 +2,12 @@
 // arrive split, short or not at all, the text bound, and sockets that are replaced or broken.
 #include "socket_client.h"
 
+#include "test_support/processes.h"
+#include "test_support/sockets.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,17 +30,7 @@ using namespace vexo;
 // A listening socket on 127.0.0.1 that serves the next connection on a thread of its own.
 class Peer {
 public:
-    Peer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length))
-            ADD_FAILURE() << "cannot listen";
-        port = ntohs(address.sin_port);
-    }
+    Peer() : listener_(test::loopbackListener(port)) {}
     ~Peer() {
         join();
         ::close(listener_);
@@ -62,7 +54,7 @@ public:
     uint16_t port = 0;
 
 private:
-    int listener_ = -1;
+    int listener_;
     std::thread thread_;
 };
 
@@ -85,15 +77,6 @@ std::string u32(uint32_t value) {
 
 void pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-}
-
-size_t openDescriptors() {
-    size_t count = 0;
-    DIR* folder = ::opendir("/proc/self/fd");
-    while (const dirent* entry = ::readdir(folder))
-        count += entry->d_name[0] != '.';
-    ::closedir(folder);
-    return count;
 }
 
 class SocketClientTest : public ::testing::Test {
@@ -210,7 +193,7 @@ TEST_F(SocketClientTest, ConnectingAgainClosesTheOpenSocket) {
     ASSERT_TRUE(client.connect(peer.port));
     while (accepted < 1)
         std::this_thread::yield();
-    const size_t before = openDescriptors();
+    const size_t before = vexo::test::openDescriptors();
     second.serveNext([&](int fd) {
         ++accepted;
         readToEnd(fd);
@@ -220,7 +203,7 @@ TEST_F(SocketClientTest, ConnectingAgainClosesTheOpenSocket) {
     while (accepted < 2)
         std::this_thread::yield();
     EXPECT_TRUE(firstEnded);
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(vexo::test::openDescriptors(), before);
     client.close();
 }
 
@@ -240,15 +223,7 @@ TEST_F(SocketClientTest, BrokenConnectionFailsWithoutASignal) {
 }
 
 TEST_F(SocketClientTest, ConnectToAPortNobodyListensOnFails) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    EXPECT_FALSE(client.connect(ntohs(address.sin_port)));
+    EXPECT_FALSE(client.connect(test::closedLoopbackPort()));
     EXPECT_FALSE(client.isOpen());
     EXPECT_FALSE(client.isConnected());
 }

@@ -1,53 +1,21 @@
-// Test support: a fresh folder under the build's scratch area, removed with everything in it at the end, and
-// whole-file reads and writes.
+// The connector tests' files: a fresh folder under the build's scratch area, removed with everything in it at the
+// end, whole-file reads and writes, paths as the exports take them, and a lowered file size limit.
 #pragma once
 
 #include "text_conversion.h"
 
-#include <gtest/gtest.h>
+#include "test_support/files.h"
+#include "test_support/scratch.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::filesystem::create_directories(VEXO_TEST_SCRATCH);
-        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/files.XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "cannot create a scratch folder";
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempFolder = vexo::test::ScratchFolder;
+using vexo::test::readFile;
+using vexo::test::treeContents;
+using vexo::test::writeFile;
 
 inline std::u16string widePath(const std::string& path) {
     return vexo::utf8ToWide(path);
-}
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 #include <csignal>

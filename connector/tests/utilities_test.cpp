@@ -1,5 +1,8 @@
 #include "utilities.h"
 
+#include "test_support/files.h"
+#include "test_support/scratch.h"
+
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -36,55 +35,15 @@ std::u16string backslashed(const fs::path& path) {
     return text;
 }
 
-std::string fileContent(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& file, const std::string& content) {
-    std::ofstream(file, std::ios::binary) << content;
-}
-
-// Polls until the condition holds or five seconds pass.
-template <class Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using test::eventually;
+using test::readFile;
+using test::writeFile;
 
 // Each test gets a scratch folder of its own, and HOME and the XDG folders point into it.
 class UtilitiesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vexo-utilities-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* value = std::getenv(name);
-            saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-        fs::create_directories(root / "home");
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    fs::path root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    test::ScratchHome home{"utilities"};
+    const fs::path& root = home.root();
 };
 
 TEST(ParentDirectory, DropsTheLastComponent) {
@@ -174,7 +133,7 @@ TEST_F(UtilitiesTest, CreateDirectoriesStopsAtAFile) {
     writeFile(root / "file", "content");
     EXPECT_FALSE(createDirectories(wide(root / "file"))); // the last level exists as a file
     EXPECT_FALSE(createDirectories(wide(root / "file/sub")));
-    EXPECT_EQ(fileContent(root / "file"), "content");
+    EXPECT_EQ(readFile(root / "file"), "content");
 }
 
 TEST_F(UtilitiesTest, CreateDirectoriesKeepsToTheLengthLimit) {
@@ -211,9 +170,9 @@ TEST_F(UtilitiesTest, CopyFileCopiesEveryByte) {
     writeFile(root / "source.bin", content);
     writeFile(root / "target.bin", std::string(300000, 'x'));
     EXPECT_TRUE(copyFile(backslashed(root / "source.bin"), wide(root / "target.bin")));
-    EXPECT_EQ(fileContent(root / "target.bin"), content); // truncated to the source's length
+    EXPECT_EQ(readFile(root / "target.bin"), content); // truncated to the source's length
     EXPECT_TRUE(copyFile(wide(root / "source.bin"), wide(root / "new.bin")));
-    EXPECT_EQ(fileContent(root / "new.bin"), content);
+    EXPECT_EQ(readFile(root / "new.bin"), content);
 }
 
 TEST_F(UtilitiesTest, CopyFileFailures) {
@@ -233,7 +192,7 @@ TEST_F(UtilitiesTest, CopyFileOntoItselfKeepsTheContent) {
     fs::create_symlink(root / "texture.png", root / "alias.png");
     EXPECT_TRUE(copyFile(wide(root / "texture.png"), wide(root / "texture.png")));
     EXPECT_TRUE(copyFile(wide(root / "alias.png"), backslashed(root / "texture.png")));
-    EXPECT_EQ(fileContent(root / "texture.png"), "pixels");
+    EXPECT_EQ(readFile(root / "texture.png"), "pixels");
 }
 
 TEST_F(UtilitiesTest, CopyFileToFolderUsesTheSourceName) {
@@ -242,15 +201,15 @@ TEST_F(UtilitiesTest, CopyFileToFolderUsesTheSourceName) {
     writeFile(root / "src/wood.jpg", "wood");
     writeFile(root / "textures/wood.jpg", "old content, longer");
     EXPECT_TRUE(copyFileToFolder(backslashed(root / "src/wood.jpg"), backslashed(root / "textures")));
-    EXPECT_EQ(fileContent(root / "textures/wood.jpg"), "wood");
+    EXPECT_EQ(readFile(root / "textures/wood.jpg"), "wood");
 
     writeFile(root / "src/stone.jpg", "stone");
     EXPECT_TRUE(copyFileToFolder(wide(root / "src/stone.jpg"), wide(root / "textures") + u"/"));
-    EXPECT_EQ(fileContent(root / "textures/stone.jpg"), "stone"); // "/" separates the source's name too
+    EXPECT_EQ(readFile(root / "textures/stone.jpg"), "stone"); // "/" separates the source's name too
 
     // A texture that already lives in the folder stays whole.
     EXPECT_TRUE(copyFileToFolder(wide(root / "textures/stone.jpg"), wide(root / "textures")));
-    EXPECT_EQ(fileContent(root / "textures/stone.jpg"), "stone");
+    EXPECT_EQ(readFile(root / "textures/stone.jpg"), "stone");
 }
 
 TEST_F(UtilitiesTest, CopyFileToFolderNeedsAFileAndAFolder) {
@@ -273,7 +232,7 @@ TEST_F(UtilitiesTest, DeleteFolderRemovesEverythingForGood) {
     fs::create_directory_symlink(root / "outside", root / "export/sub/link");
     EXPECT_TRUE(deleteFolder(backslashed(root / "export")));
     EXPECT_FALSE(fs::exists(root / "export"));
-    EXPECT_EQ(fileContent(root / "outside/keep.txt"), "keep"); // links are removed, not followed
+    EXPECT_EQ(readFile(root / "outside/keep.txt"), "keep"); // links are removed, not followed
 
     fs::create_directories(root / "trailing/x");
     EXPECT_TRUE(deleteFolder(wide(root / "trailing") + u"\\"));
@@ -282,7 +241,7 @@ TEST_F(UtilitiesTest, DeleteFolderRemovesEverythingForGood) {
     fs::create_directory_symlink(root / "outside", root / "folder link");
     EXPECT_TRUE(deleteFolder(wide(root / "folder link") + u"/"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "folder link")));
-    EXPECT_EQ(fileContent(root / "outside/keep.txt"), "keep");
+    EXPECT_EQ(readFile(root / "outside/keep.txt"), "keep");
 }
 
 TEST_F(UtilitiesTest, DeleteFolderRefusals) {
@@ -299,7 +258,7 @@ TEST_F(UtilitiesTest, DeleteFolderRefusals) {
     };
     for (const auto& path : refused)
         EXPECT_FALSE(deleteFolder(path)) << wideToUtf8(path);
-    EXPECT_EQ(fileContent(root / "a/b/f"), "f");
+    EXPECT_EQ(readFile(root / "a/b/f"), "f");
 }
 
 TEST_F(UtilitiesTest, DeleteFolderTakesPathsOfAnyLength) {
@@ -344,7 +303,7 @@ protected:
     std::string recorded() {
         const fs::path out = script.string() + ".out";
         EXPECT_TRUE(eventually([&] { return fs::exists(out); }));
-        return fileContent(out);
+        return readFile(out);
     }
 
     fs::path folder;

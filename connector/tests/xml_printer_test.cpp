@@ -131,7 +131,7 @@ TEST(XMLPrinter, WritesUtf8ToAStreamInsteadOfTheBuffer) {
         EXPECT_EQ(std::u16string(printer.CStr()), u"");
     }
     std::fclose(file);
-    EXPECT_EQ(readBytes(path), "<A>\xc3\xa9&amp;</A>\n");
+    EXPECT_EQ(readFile(path), "<A>\xc3\xa9&amp;</A>\n");
 }
 
 TEST(NumberFormat, MatchesPrintf) {

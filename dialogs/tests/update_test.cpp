@@ -43,17 +43,11 @@ private slots:
             QDesktopServices::unsetUrlHandler(scheme);
     }
 
-    void checkerIsOneObjectCarryingOneSignal() {
+    // The plug-in connects to the one checker; its signal's signature is checked with the interface.
+    void checkerIsOneObject() {
         UpdateChecker* first = UpdateChecker::Instance();
         QVERIFY(first);
         QCOMPARE(UpdateChecker::Instance(), first);
-
-        QStringList received;
-        QMetaObject::Connection connection = connect(
-            first, &UpdateChecker::SendUpdateInfo, [&](QString link, QString version) { received << link << version; });
-        emit first->SendUpdateInfo(QStringLiteral("https://example.com/plugin.exe"), QStringLiteral("1.0.2.0001"));
-        disconnect(connection);
-        QCOMPARE(received, (QStringList{"https://example.com/plugin.exe", "1.0.2.0001"}));
     }
 
     void backgroundIsScaledOrEmpty_data() {

@@ -2,33 +2,38 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 #include <set>
 #include <string>
 
 namespace {
 
-TEST(Guid, FieldLayoutIsSixteenBytes) {
-    static_assert(sizeof(vexo::platform::Guid) == 16);
-    static_assert(offsetof(vexo::platform::Guid, data4) == 8);
-}
-
-TEST(Guid, EveryCallGivesNewRandomBits) {
+// Callers format a GUID field by field: each call gives a new GUID, and every bit of every field is random, the
+// version and variant positions included.
+TEST(Guid, EveryCallGivesNewRandomBitsInEveryField) {
     std::set<std::string> seen;
-    unsigned orBits[16] = {};
+    uint32_t data1 = 0;
+    unsigned data2 = 0, data3 = 0, data4[8] = {};
     for (int i = 0; i < 64; ++i) {
         vexo::platform::Guid guid;
         ASSERT_TRUE(vexo::platform::newGuid(guid));
-        unsigned char bytes[16];
-        std::memcpy(bytes, &guid, 16);
-        seen.insert(std::string(reinterpret_cast<const char*>(bytes), 16));
-        for (int b = 0; b < 16; ++b)
-            orBits[b] |= bytes[b];
+        char text[33];
+        std::snprintf(text, sizeof text, "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X", guid.data1, guid.data2,
+                      guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4],
+                      guid.data4[5], guid.data4[6], guid.data4[7]);
+        seen.insert(text);
+        data1 |= guid.data1;
+        data2 |= guid.data2;
+        data3 |= guid.data3;
+        for (int b = 0; b < 8; ++b)
+            data4[b] |= guid.data4[b];
     }
     EXPECT_EQ(seen.size(), 64u);
-    // Every byte position, the version and variant positions included, takes random values.
-    for (int b = 0; b < 16; ++b)
-        EXPECT_EQ(orBits[b], 0xFFu) << "byte " << b;
+    EXPECT_EQ(data1, 0xFFFFFFFFu);
+    EXPECT_EQ(data2, 0xFFFFu);
+    EXPECT_EQ(data3, 0xFFFFu);
+    for (int b = 0; b < 8; ++b)
+        EXPECT_EQ(data4[b], 0xFFu) << "data4[" << b << "]";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
-#include "scratch_home.h"
+#include "test_support/files.h"
+#include "test_support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -36,25 +37,13 @@ fs::path sleepProgram() {
     return {};
 }
 
-std::string fileContent(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Polls until the condition holds or five seconds pass.
-template <class Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using vexo::test::eventually;
+using vexo::test::readFile;
+using vexo::test::ScratchHome;
 
 // The state letter of /proc/<pid>/stat, 0 when there is no such process.
 char stateOf(pid_t pid) {
-    const std::string stat = fileContent("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
 }
@@ -97,7 +86,7 @@ TEST_F(ProcessTest, ArgumentsAndWorkingFolderReachTheChild) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(waitProcess(pid, 5000), 0);
-    EXPECT_EQ(fileContent(script.string() + ".out"), folder.string() + "\n2\n-pluginFile=C:\\a b\\p.gup\n\n");
+    EXPECT_EQ(readFile(script.string() + ".out"), folder.string() + "\n2\n-pluginFile=C:\\a b\\p.gup\n\n");
 }
 
 TEST_F(ProcessTest, NoWorkingFolderKeepsOurs) {
@@ -105,7 +94,7 @@ TEST_F(ProcessTest, NoWorkingFolderKeepsOurs) {
     const pid_t pid = startProcess(script.string(), {}, "", false);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(waitProcess(pid, 5000), 0);
-    EXPECT_EQ(fileContent(script.string() + ".out"), fs::current_path().string() + "\n0\n");
+    EXPECT_EQ(readFile(script.string() + ".out"), fs::current_path().string() + "\n0\n");
 }
 
 TEST_F(ProcessTest, StartFailuresAreReported) {

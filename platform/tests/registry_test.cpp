@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
-#include "scratch_home.h"
+#include "test_support/files.h"
+#include "test_support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ using namespace vexo::platform;
 
 const char* const kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexo Render";
 
-std::string fileContent(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vexo::test::ScratchHome;
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -29,7 +27,7 @@ TEST_F(RegistryTest, ValueLivesInTheAgreedFile) {
     const auto file = scratch.root() / "config/registry/HKEY_CURRENT_USER/Software/Microsoft/Windows/CurrentVersion/"
                                        "Uninstall/Vexo Render/DisplayIcon";
     EXPECT_EQ(registryValueFile(RegistryHive::CurrentUser, kKey, "DisplayIcon"), file.string());
-    EXPECT_EQ(fileContent(file), bytes); // raw bytes, the NUL included
+    EXPECT_EQ(vexo::test::readFile(file), bytes); // raw bytes, the NUL included
     std::string read;
     ASSERT_TRUE(readRegistryValue(RegistryHive::CurrentUser, kKey, "DisplayIcon", read));
     EXPECT_EQ(read, bytes);

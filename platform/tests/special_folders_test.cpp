@@ -1,6 +1,6 @@
 #include "platform/special_folders.h"
 
-#include "scratch_home.h"
+#include "test_support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@ namespace {
 
 using vexo::platform::configFolder;
 using vexo::platform::localAppDataFolder;
+using vexo::test::ScratchHome;
 
 // Sets or clears one variable; nullptr clears it.
 void setVariable(const char* name, const char* value) {

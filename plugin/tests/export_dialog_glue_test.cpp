@@ -105,7 +105,7 @@ TEST_F(ExportDialogGlue, VariantsHideTheirUnusedWidgetsAndASecondDialogReplacesT
 }
 
 TEST_F(ExportDialogGlue, VxpExportStoresOptionsFillsTheRequestAndWritesTheArchive) {
-    maxhost::setScene(std::make_shared<standin::Scene>(standin::loadScene("/usr/share/glmark2/models/cat.3ds")));
+    maxhost::setScene(std::make_shared<standin::Scene>(standin::loadScene(std::string(VEXO_MODELS_DIR) + "/cat.3ds")));
     writeFile(configFile("MaxToSettings.toml"), "image_size = 2\n");
     ShowVxpExportDialog();
     CurrentExportDialog()->ui->cbox_group_export->setChecked(true);

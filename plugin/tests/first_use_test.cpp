@@ -8,6 +8,8 @@
 #include "host.h"
 #include "notifications.h"
 
+#include "test_support/scratch.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -28,10 +30,6 @@ namespace {
 class FirstUse : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(VEXO_TEST_SCRATCH);
-        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/first-use-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
         // A host folder whose name is not ASCII.
         rootDir = scratch + "/Programme 3ds Max \xC3\x9C\xE7\x9B\xAE\xE5\xBD\x95";
         configDir = scratch + "/plugcfg";
@@ -47,10 +45,7 @@ protected:
             log.push_back(nlohmann::json::parse(line));
         });
     }
-    void TearDown() override {
-        maxhost::setLogSink(nullptr);
-        fs::remove_all(scratch);
-    }
+    void TearDown() override { maxhost::setLogSink(nullptr); }
 
     std::vector<nlohmann::json> events(const std::string& name) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -61,7 +56,9 @@ protected:
         return found;
     }
 
-    std::string scratch, rootDir, configDir;
+    vexo::test::ScratchFolder folder{"first-use"};
+    const std::string scratch = folder.path();
+    std::string rootDir, configDir;
     std::mutex mutex;
     std::vector<nlohmann::json> log;
 };

@@ -4,6 +4,8 @@
 
 #include "host.h"
 
+#include "test_support/sockets.h"
+
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
@@ -12,29 +14,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace plugin_test {
-namespace {
-
-// A socket bound to an ephemeral loopback port, and that port.
-int boundSocket(int& port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-} // namespace
 
 TestCertificate::TestCertificate() {
     key_ = EVP_EC_gen("P-256");
@@ -135,19 +117,10 @@ void LocalHttpServer::answer(int status, const std::string& contentType, const s
     answer_ = body;
 }
 
-SilentServer::SilentServer() {
-    socket_ = boundSocket(port_);
-    listen(socket_, 16);
-}
+SilentServer::SilentServer() : socket_(vexo::test::loopbackListener(port_, 16)) {}
 
 SilentServer::~SilentServer() {
     close(socket_);
-}
-
-int closedPort() {
-    int port = 0;
-    close(boundSocket(port));
-    return port;
 }
 
 } // namespace plugin_test

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -88,11 +89,8 @@ public:
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
+    uint16_t port_ = 0;
     int socket_ = -1;
-    int port_ = 0;
 };
-
-// A loopback port on which nothing listens.
-int closedPort();
 
 } // namespace plugin_test

@@ -2,6 +2,8 @@
 // the host log as seen by a test, and file helpers.
 #pragma once
 
+#include "test_support/files.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -14,8 +16,8 @@ const std::string& configFolder();
 // A fresh folder for one test under this process's scratch folder.
 std::string newFolder(const std::string& name);
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
+using vexo::test::readFile;
+using vexo::test::writeFile;
 // Removes the three TOML files and their backups from the configuration folder.
 void removeConfigFiles();
 

@@ -113,7 +113,7 @@ TEST_F(QuickProOptimizerTest, CountsSelectedMeshesAndSkipsTheRest) {
 }
 
 TEST_F(QuickProOptimizerTest, CountsTheTrianglesAndVerticesOfARealModel) {
-    const standin::Scene scene = standin::loadScene("/usr/share/glmark2/models/horse.3ds");
+    const standin::Scene scene = standin::loadScene(std::string(VEXO_MODELS_DIR) + "/horse.3ds");
     const std::vector<INode*> nodes = maxhost::createNodes(scene);
     ASSERT_FALSE(nodes.empty());
     QuickOptController* controller = showOn(nodes);

@@ -14,6 +14,10 @@
 #include "vxr_core.h"
 #include "vxr_core_switches.h"
 
+#include "test_support/files.h"
+#include "test_support/processes.h"
+#include "test_support/scratch.h"
+
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 
@@ -27,7 +31,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,12 +41,6 @@ using namespace maxlinker;
 using namespace plugin_test;
 
 namespace {
-
-void removeMappingNames() {
-    for (const char* name :
-         {vexo::standin::statusMappingName, vexo::standin::portMappingName, vexo::standin::sceneMappingName})
-        vexo::platform::SharedMemory::unlink(name);
-}
 
 std::shared_ptr<const standin::Scene> planeScene() {
     auto scene = std::make_shared<standin::Scene>();
@@ -83,14 +80,7 @@ protected:
     }
 
     void SetUp() override {
-        std::filesystem::create_directories(VEXO_TEST_SCRATCH);
-        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/tandem-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        removeMappingNames();
+        vexo::test::removeRendererMappingNames();
         removeConfigFiles();
         openScene(root + "/scene.max");
         // The prompts are answered: only the beta notice shows.
@@ -106,37 +96,25 @@ protected:
         vxr_core_switches::SetEventsFromWorker(false);
         vxr_core_switches::CancelNextBuild(false);
         RegisterCallBack(nullptr);
-        std::ifstream pidFile(installDir + "/renderer.pid");
-        pid_t pid = 0;
-        if (!installDir.empty() && pidFile >> pid && pid > 0) {
-            ::kill(pid, SIGTERM);
-            for (int i = 0; i < 1000 && vexo::platform::isProcessAlive(pid); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ::kill(pid, SIGKILL);
-        }
-        removeMappingNames();
+        if (!installDir.empty())
+            vexo::test::stopProcessOfPidFile(installDir + "/renderer.pid");
+        vexo::test::removeRendererMappingNames();
         openScene("");
         removeConfigFiles();
-        std::filesystem::remove_all(root);
     }
 
     void install(const std::string& version, const std::string& script = "") {
         installDir = root + "/renderer";
-        std::vector<std::string> arguments = {"--prefix", installDir, "--version", version};
+        std::vector<std::string> arguments = {"--version", version};
         if (!script.empty()) {
             const std::string scriptFile = root + "/renderer.script";
             std::ofstream(scriptFile) << script;
             arguments.insert(arguments.end(), {"--script", scriptFile});
         }
-        const pid_t pid = vexo::platform::startProcess(VEXO_INSTALLER, arguments, "", false);
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(vexo::platform::waitProcess(pid, 20000), std::optional<int>(0));
+        ASSERT_TRUE(vexo::test::installRenderer(installDir, arguments));
     }
 
-    std::string rendererLog() const {
-        std::ifstream in(installDir + "/renderer.log");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string rendererLog() const { return vexo::test::readFile(installDir + "/renderer.log"); }
 
     static std::vector<std::string> begunCommands(const LogRecorder& log) {
         std::vector<std::string> commands;
@@ -156,7 +134,8 @@ protected:
         EXPECT_EQ(LoadingWindowProcessId(), 0);
     }
 
-    std::string root;
+    vexo::test::ScratchHome home{"tandem"};
+    std::string root = home.root().string();
     std::string installDir;
 };
 

@@ -1,130 +1,70 @@
 // The whole Tandem road through the host program with the plug-in, the converter core, the connector and the
 // stand-in renderer that the connector launches: messages answered, no person needed.
-#include "platform/process.h"
+#include "test_support/files.h"
+#include "test_support/host_run.h"
+#include "test_support/processes.h"
+#include "test_support/scratch.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+using vexo::test::HostRun;
+using vexo::test::shellQuoted;
+
+// The commands that the converter core began, in order.
+std::vector<std::string> begunCommands(const HostRun& run) {
+    std::vector<std::string> commands;
+    for (const auto& record : run.events("vxr_core.InternalBeginExport"))
+        commands.push_back(record["command"]);
+    return commands;
 }
-
-struct HostRun {
-    int status = -1;
-    std::string output;
-    std::vector<nlohmann::json> log;
-
-    std::vector<nlohmann::json> events(const std::string& name) const {
-        std::vector<nlohmann::json> found;
-        for (const auto& record : log)
-            if (record.value("event", "") == name)
-                found.push_back(record);
-        return found;
-    }
-    std::vector<std::string> begunCommands() const {
-        std::vector<std::string> commands;
-        for (const auto& record : events("vxr_core.InternalBeginExport"))
-            commands.push_back(record["command"]);
-        return commands;
-    }
-};
 
 class TandemInTheHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(VEXO_TEST_SCRATCH);
-        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/tandem-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        configDir = scratch + "/plugcfg";
         fs::create_directories(configDir);
         // The prompts are answered before: only the beta notice shows.
-        std::ofstream(configDir + "/MaxToSettings.toml") << "\"show_SolutionV3.1\" = false\nshow_SolutionV4 = false\n";
+        vexo::test::writeFile(configDir + "/MaxToSettings.toml",
+                              "\"show_SolutionV3.1\" = false\nshow_SolutionV4 = false\n");
     }
-    void TearDown() override {
-        std::ifstream pidFile(scratch + "/renderer/renderer.pid");
-        pid_t pid = 0;
-        if (pidFile >> pid && pid > 0) {
-            ::kill(pid, SIGTERM);
-            for (int i = 0; i < 1000 && vexo::platform::isProcessAlive(pid); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ::kill(pid, SIGKILL);
-        }
-        fs::remove_all(scratch);
-    }
+    void TearDown() override { vexo::test::stopProcessOfPidFile(scratch / "renderer/renderer.pid"); }
 
     std::string environment() const {
-        return "HOME=" + quoted(scratch + "/home") + " XDG_CONFIG_HOME=" + quoted(scratch + "/config") +
-               " XDG_DATA_HOME=" + quoted(scratch + "/data") + " ";
+        return "HOME=" + shellQuoted(scratch / "home") + " XDG_CONFIG_HOME=" + shellQuoted(scratch / "config") +
+               " XDG_DATA_HOME=" + shellQuoted(scratch / "data") + " ";
     }
 
+    // The installer registers the installation in the scratch home that the host runs with.
     void install(const std::string& version) {
-        const std::string command = environment() + quoted(VEXO_INSTALLER) + " --prefix " +
-                                    quoted(scratch + "/renderer") + " --version " + quoted(version) + " >/dev/null";
+        const std::string command = environment() + shellQuoted(VEXO_INSTALLER) + " --prefix " +
+                                    shellQuoted(scratch / "renderer") + " --version " + shellQuoted(version) +
+                                    " >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
+    // Read through a pipe, as a user's script would: the output ends with the host, although the renderer that the
+    // connector launched runs on.
     HostRun run(const std::vector<std::string>& arguments) {
-        const std::string logFile = scratch + "/host.log";
-        fs::remove(logFile);
-        std::string command = environment() + quoted(MAX_HOST) + " --answer --log " + quoted(logFile) + " --dir " +
-                              quoted("38=" + configDir) + " --dir " + quoted("20=" + scratch) + " --dir " +
-                              quoted(std::string("39=") + WAIT_PANE_UI_DIR) + " --scene " +
-                              quoted(scratch + "/scene.max");
-        for (const auto& argument : arguments)
-            command += " " + quoted(argument);
-        // Read through a pipe, as a user's script would: the output ends with the host, although the renderer that
-        // the connector launched runs on.
-        HostRun result;
-        FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-        if (!pipe) {
-            ADD_FAILURE() << "cannot run the host";
-            return result;
-        }
-        char buffer[4096];
-        while (true) {
-            pollfd entry{::fileno(pipe), POLLIN, 0};
-            if (::poll(&entry, 1, 60000) <= 0) {
-                ADD_FAILURE() << "the host's output did not end";
-                break;
-            }
-            const ssize_t n = ::read(entry.fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            result.output.append(buffer, static_cast<size_t>(n));
-        }
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(logFile);
-        std::string line;
-        while (std::getline(in, line))
-            result.log.push_back(nlohmann::json::parse(line));
-        return result;
+        std::vector<std::string> all = {"--dir",   "38=" + configDir,
+                                        "--dir",   "20=" + scratch.path(),
+                                        "--dir",   std::string("39=") + WAIT_PANE_UI_DIR,
+                                        "--scene", scratch / "scene.max"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return vexo::test::runHost(MAX_HOST, scratch / "host.log", all, environment());
     }
 
-    std::string scratch;
-    std::string configDir;
+    vexo::test::ScratchFolder scratch{"tandem-host"};
+    std::string configDir = scratch / "plugcfg";
 };
 
 class TandemRoadInTheHost : public TandemInTheHost, public ::testing::WithParamInterface<bool> {};
@@ -140,7 +80,7 @@ TEST_P(TandemRoadInTheHost, StartSyncSendsViewSwitchAndStop) {
             steps.insert(steps.begin(), "--core-events-from-worker");
         const HostRun run = this->run(steps);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.begunCommands(),
+        EXPECT_EQ(begunCommands(run),
                   (std::vector<std::string>{"VexoViewOn", "VexoBuildModel", "VexoBuildModel", "VexoSendScenes",
                                             "VexoSendLights", "VexoSendCameraTracker", "VexoViewOff", "VexoViewOn",
                                             "VexoViewOff"}));
@@ -181,12 +121,11 @@ INSTANTIATE_TEST_SUITE_P(EventThreads, TandemRoadInTheHost, ::testing::Values(fa
 // With --console the connector's console lines go to their file and the host's own lines stay on its output.
 TEST_F(TandemInTheHost, TheConsoleGoesApartFromTheHostsLines) {
     install("2.5.10");
-    const std::string consoleFile = scratch + "/console.txt";
+    const std::string consoleFile = scratch / "console.txt";
     const HostRun run = this->run({"--console", consoleFile, "--action", "11", "--action", "12"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "Action 11: handled\nAction 12: handled\n");
-    std::ifstream in(consoleFile);
-    const std::string console((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string console = vexo::test::readFile(consoleFile);
     EXPECT_EQ(console.rfind("2.5.10\nStartVexoRender\n", 0), 0u) << console;
 }
 
@@ -198,7 +137,7 @@ TEST_F(TandemInTheHost, AnOldRendererIsRefused) {
     EXPECT_EQ(boxes[0]["caption"], "VXR Core");
     EXPECT_EQ(boxes[0]["text"], "The current version of Vexo Render does not support Tandem plugin, please upgrade "
                                 "to version 2.6 and above.             \n");
-    EXPECT_TRUE(run.begunCommands().empty());
+    EXPECT_TRUE(begunCommands(run).empty());
 }
 
 } // namespace

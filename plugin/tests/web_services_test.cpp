@@ -8,6 +8,8 @@
 #include "update_check.h"
 #include "web_services.h"
 
+#include "test_support/sockets.h"
+
 #include "host.h"
 #include "vexo_plugin.h"
 
@@ -121,7 +123,7 @@ TEST(AnalyticsClient, AFailedHitIsDroppedAndNotSentAgain) {
 }
 
 TEST(AnalyticsClient, AnAbsentEndpointLosesTheHitsAtOnce) {
-    GetWebServices().collectBase = "http://127.0.0.1:" + std::to_string(closedPort());
+    GetWebServices().collectBase = "http://127.0.0.1:" + std::to_string(vexo::test::closedLoopbackPort());
     const auto start = std::chrono::steady_clock::now();
     SendOwnEvent("sync", "stop");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
@@ -224,7 +226,7 @@ TEST(UpdateCheck, SilentOrRefusingServiceEndsWithinTheTimeOuts) {
     UpdateInfo info;
     EXPECT_TRUE(CheckPluginUpdate(&info));
     EXPECT_FALSE(info.hasUpdate.load());
-    GetWebServices().updateServiceBase = "http://127.0.0.1:" + std::to_string(closedPort());
+    GetWebServices().updateServiceBase = "http://127.0.0.1:" + std::to_string(vexo::test::closedLoopbackPort());
     EXPECT_TRUE(CheckPluginUpdate(&info));
     EXPECT_FALSE(info.hasUpdate.load());
 }

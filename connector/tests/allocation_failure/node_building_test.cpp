@@ -3,7 +3,7 @@
 // the model and the open node as they were.
 #include "vexo_plugin.h"
 
-#include "../model_stream_reader.h"
+#include "test_support/model_stream_reader.h"
 #include "export_guard.h"
 #include "failing_allocation.h"
 #include "model_stream.h"

@@ -2,7 +2,7 @@
 // nothing else behind and says why on standard error.
 #include "vexo_plugin.h"
 
-#include "../temp_folder.h"
+#include "temp_folder.h"
 #include "private_mounts.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +32,6 @@ std::vector<float> noise(size_t count, unsigned seed) {
     return values;
 }
 
-std::set<std::string> folderContents(const std::string& path) {
-    std::set<std::string> names;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(path))
-        names.insert(std::filesystem::relative(item.path(), path).string());
-    return names;
-}
-
 class DiskFullTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,13 +55,13 @@ protected:
         if (!fileSystem->refusal().empty())
             return false;
         for (const char* name : {"scene.vexomesh", "vexomaterial.xml", "scene.vxp"})
-            writeBytes(disk + "/" + name, std::string("earlier ") + name);
+            writeFile(disk + "/" + name, std::string("earlier ") + name);
         return true;
     }
     void expectEarlierFilesOnly() {
-        EXPECT_EQ(folderContents(disk), (std::set<std::string>{"scene.vexomesh", "vexomaterial.xml", "scene.vxp"}));
+        EXPECT_EQ(treeContents(disk), (std::set<std::string>{"scene.vexomesh", "vexomaterial.xml", "scene.vxp"}));
         for (const char* name : {"scene.vexomesh", "vexomaterial.xml", "scene.vxp"})
-            EXPECT_EQ(readBytes(disk + "/" + name), std::string("earlier ") + name);
+            EXPECT_EQ(readFile(disk + "/" + name), std::string("earlier ") + name);
     }
     std::u16string target(const char* name) const { return widePath(disk + "/" + name); }
     std::string noSpace() const { return std::string("\": ") + std::strerror(ENOSPC) + "\n"; }
@@ -117,7 +110,7 @@ TEST_F(DiskFullTest, ArchiveWorkFolder) {
     }
 
     // Textures that do not fit.
-    writeBytes(folder / "big.png", std::string(1 << 20, 't'));
+    writeFile(folder / "big.png", std::string(1 << 20, 't'));
     VexoSetMaterialVersion(h, 1);
     VexoAddMaterial(h, u"Textured");
     VexoSetMaterialStringProperty(h, u"Textured", u"Map", widePath(folder / "big.png").c_str());
@@ -135,8 +128,8 @@ TEST_F(DiskFullTest, ArchiveZip) {
     MOUNT_DISK_OR_SKIP(1800 << 10);
     for (const bool external : {false, true}) {
         if (external)
-            writeBytes(folder / "model.fbx",
-                       std::string(reinterpret_cast<const char*>(noise(300000, 3).data()), 300000 * sizeof(float)));
+            writeFile(folder / "model.fbx",
+                      std::string(reinterpret_cast<const char*>(noise(300000, 3).data()), 300000 * sizeof(float)));
         testing::internal::CaptureStderr();
         EXPECT_FALSE(external ? VexoSaveExtToVxp(h, widePath(folder / "model.fbx").c_str(), target("scene.vxp").c_str())
                               : VexoSaveRawToVxp(h, target("scene.vxp").c_str()));

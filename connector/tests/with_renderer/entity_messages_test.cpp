@@ -80,48 +80,53 @@ TEST_F(EntityMessagesTest, EachMessageArrivesWithItsText) {
     EXPECT_TRUE(logged("closed-mid-message").empty());
 }
 
-TEST_F(EntityMessagesTest, NothingIsSentWhileTheRendererShowsStatusZero) {
-    startAndFind({"status 0"});
-    addAnimation();
-    VexoSendCamera(h);
-    VexoSendScenes(h);
-    VexoSendLights(h);
-    VexoSendMetaData(h);
-    VexoSendCameraAnims(h);
-    // Nothing can follow to prove the silence, so give a wrongly sent message time to show up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (const char* kind : {"camera", "scenes", "lights", "metadata", "unexpected"})
-        EXPECT_TRUE(logged(kind).empty()) << kind;
-    EXPECT_EQ(context().cameraAnimations().size(), 1u) << "the animations wait for the next call";
-}
-
-TEST_F(EntityMessagesTest, NothingIsSentWhileASyncConnectionIsOpen) {
+// Each way the gate closes holds all five messages back, leaves a sync connection alone, and keeps the animations
+// for the next call.
+TEST_F(EntityMessagesTest, TheGateHoldsEveryMessageBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> scenario;
+        bool syncConnection;
+    };
+    const Case cases[] = {
+        {"the renderer shows status 0", {"status 0"}, false},
+        {"a sync connection is open", {}, true},
+        {"the renderer cannot be reached", {"port dead"}, false},
+    };
     install("inst", "2.5.10");
-    startAndFind();
-    addAnimation();
-    ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
-    VexoSendCamera(h);
-    VexoSendScenes(h);
-    VexoSendLights(h);
-    VexoSendMetaData(h);
-    VexoSendCameraAnims(h);
-    EXPECT_TRUE(SocketClient::instance().isOpen()) << "the sync connection is left alone";
-    EXPECT_EQ(context().cameraAnimations().size(), 1u);
-    DisConnect(h);
-    const auto lines = receivedBefore("");
-    for (const auto& line : lines)
-        EXPECT_TRUE(line.rfind("camera", 0) != 0 && line.rfind("scenes", 0) != 0 && line.rfind("lights", 0) != 0 &&
-                    line.rfind("unexpected", 0) != 0)
-            << line;
-    EXPECT_EQ(logged("metadata ").size(), 1u);
-}
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAndFind(c.scenario);
+        addAnimation();
+        if (c.syncConnection) {
+            ASSERT_EQ(VexoRawSyncConnect(h), ConnectAccepted);
+        }
+        VexoSendCamera(h);
+        VexoSendScenes(h);
+        VexoSendLights(h);
+        VexoSendMetaData(h);
+        VexoSendCameraAnims(h);
+        EXPECT_EQ(SocketClient::instance().isOpen(), c.syncConnection) << "a sync connection is left alone";
+        // Nothing can follow to prove the silence, so give a wrongly sent message time to show up.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (const char* kind : {"camera", "scenes", "lights", "metadata", "unexpected"})
+            EXPECT_TRUE(logged(kind).empty()) << kind;
+        ASSERT_EQ(context().cameraAnimations().size(), 1u) << "the animations wait for the next call";
+        EXPECT_EQ(context().cameraAnimations().find(u"cam")->keyFrames.size(), 1u);
 
-TEST_F(EntityMessagesTest, AnimationsStayWhenTheRendererCannotBeReached) {
-    startAndFind({"port dead"});
-    addAnimation();
-    VexoSendCameraAnims(h);
-    EXPECT_EQ(context().cameraAnimations().size(), 1u) << "a failed connect keeps the animations";
-    EXPECT_TRUE(context().cameraAnimations().find(u"cam")->keyFrames.size() == 1);
+        DisConnect(h);
+        if (c.syncConnection) {
+            // Once it is closed, messages go again; the ones held back never follow.
+            EXPECT_EQ(receivedBefore("metadata ").size(), 1u);
+            for (const char* kind : {"camera", "scenes", "lights", "unexpected"})
+                EXPECT_TRUE(logged(kind).empty()) << kind;
+        }
+        DestroySession(h);
+        h = CreateSession();
+        stopRenderer();
+        removeMappingNames();
+        std::filesystem::remove(logPath);
+    }
 }
 
 } // namespace

@@ -32,15 +32,7 @@ using Pass = TranscriptPeer::Pass;
 
 constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-std::string hexOf(const void* data, size_t size) {
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < size; ++i) {
-        std::snprintf(two, sizeof two, "%02X", static_cast<const uint8_t*>(data)[i]);
-        out += two;
-    }
-    return out;
-}
+using vexo::testing::hexOf;
 template <typename T> std::string hexOf(const std::vector<T>& values) {
     return hexOf(values.data(), values.size() * sizeof(T));
 }

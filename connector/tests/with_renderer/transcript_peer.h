@@ -5,6 +5,8 @@
 
 #include "scene_transfer.h"
 
+#include "test_support/sockets.h"
+
 #include "platform/shared_memory.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,17 @@
 
 namespace vexo::testing {
 
+// The bytes as upper-case hex digits, two per byte.
+inline std::string hexOf(const void* data, size_t size) {
+    std::string out;
+    char two[3];
+    for (size_t i = 0; i < size; ++i) {
+        std::snprintf(two, sizeof two, "%02X", static_cast<const uint8_t*>(data)[i]);
+        out += two;
+    }
+    return out;
+}
+
 class TranscriptPeer {
 public:
     enum class Pass { Newer, Older };
@@ -39,15 +52,7 @@ public:
     };
 
     explicit TranscriptPeer(std::vector<Pass> passes) : passes_(std::move(passes)) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_, 4) != 0 ||
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "cannot listen";
-        port_ = ntohs(address.sin_port);
+        listen_ = test::loopbackListener(port_);
         thread_ = std::thread([this] { run(); });
     }
     ~TranscriptPeer() {
@@ -70,16 +75,6 @@ public:
     bool complete = false; // every announced pass was read to its end
 
 private:
-    static std::string hex(const void* data, size_t size) {
-        std::string out;
-        char two[3];
-        for (size_t i = 0; i < size; ++i) {
-            std::snprintf(two, sizeof two, "%02X", static_cast<const uint8_t*>(data)[i]);
-            out += two;
-        }
-        return out;
-    }
-
     bool read(void* data, size_t size) {
         auto* bytes = static_cast<char*>(data);
         while (size > 0) {
@@ -99,7 +94,7 @@ private:
     bool u32(uint32_t& value) {
         if (!read(&value, 4))
             return false;
-        token(hex(&value, 4));
+        token(hexOf(&value, 4));
         return true;
     }
     bool string(std::u16string& text) {
@@ -109,8 +104,8 @@ private:
         text.resize(count);
         if (!read(text.data(), count * 2))
             return false;
-        token(count <= 8 ? hex(&count, 4) + " " + hex(text.data(), count * 2)
-                         : hex(&count, 4) + "+" + std::to_string(count * 2) + "B");
+        token(count <= 8 ? hexOf(&count, 4) + " " + hexOf(text.data(), count * 2)
+                         : hexOf(&count, 4) + "+" + std::to_string(count * 2) + "B");
         return true;
     }
     void token(const std::string& text) {
@@ -132,7 +127,7 @@ private:
             record_->blocks.push_back("overrun");
             return;
         }
-        record_->blocks.push_back(hex(view_.data(), static_cast<size_t>(size)));
+        record_->blocks.push_back(hexOf(view_.data(), static_cast<size_t>(size)));
     }
     void snapshotView() {
         platform::SharedMemory mapping;
@@ -231,7 +226,7 @@ private:
             record_ = nullptr;
             char byte;
             while (complete && read(&byte, 1))
-                trailing += hex(&byte, 1);
+                trailing += hexOf(&byte, 1);
         }
         ::close(fd_);
     }

@@ -3,12 +3,14 @@
 #include "vxr_core.h"
 
 #include "host.h"
-#include "published_state.h"
 #include "scene.h"
 #include "scene_export.h"
 
+#include "test_support/files.h"
+#include "test_support/processes.h"
+#include "test_support/scratch.h"
+
 #include "platform/process.h"
-#include "platform/shared_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -57,23 +59,10 @@ private:
     standin::Scene scene_;
 };
 
-void removeMappingNames() {
-    for (const char* name :
-         {vexo::standin::statusMappingName, vexo::standin::portMappingName, vexo::standin::sceneMappingName})
-        vexo::platform::SharedMemory::unlink(name);
-}
-
 class CoreWithRenderer : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(VEXO_TEST_SCRATCH);
-        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/vxr-core-renderer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        removeMappingNames();
+        vexo::test::removeRendererMappingNames();
         takeEvents();
         RegisterCallBack(recordEvent);
     }
@@ -82,23 +71,14 @@ protected:
         Teleporter::getInstance()->Finalize();
         RegisterCallBack(nullptr);
         // The launched renderer is not our child: it is stopped through the pid file it leaves.
-        std::ifstream pidFile(installDir + "/renderer.pid");
-        pid_t pid = 0;
-        if (!installDir.empty() && pidFile >> pid && pid > 0) {
-            ::kill(pid, SIGTERM);
-            for (int i = 0; i < 1000 && vexo::platform::isProcessAlive(pid); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ::kill(pid, SIGKILL);
-        }
-        removeMappingNames();
-        std::filesystem::remove_all(root);
+        if (!installDir.empty())
+            vexo::test::stopProcessOfPidFile(installDir + "/renderer.pid");
+        vexo::test::removeRendererMappingNames();
     }
 
     void install() {
         installDir = root + "/renderer";
-        const pid_t pid = vexo::platform::startProcess(VEXO_INSTALLER, {"--prefix", installDir}, "", false);
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(vexo::platform::waitProcess(pid, 20000), std::optional<int>(0));
+        ASSERT_TRUE(vexo::test::installRenderer(installDir));
     }
 
     int run(const char* command) {
@@ -112,12 +92,10 @@ protected:
         return InternalDoExport(L"_1.vxp", &exp, nullptr, FALSE, 0);
     }
 
-    std::string rendererLog() const {
-        std::ifstream in(installDir + "/renderer.log");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string rendererLog() const { return vexo::test::readFile(installDir + "/renderer.log"); }
 
-    std::string root;
+    vexo::test::ScratchHome home{"vxr-core-renderer"};
+    std::string root = home.root().string();
     std::string installDir;
     TestScene scene;
 };

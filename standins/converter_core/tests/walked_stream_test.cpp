@@ -5,7 +5,7 @@
 #include "scene_loader.h"
 #include "scene_walker.h"
 
-#include "model_stream_reader.h"
+#include "test_support/model_stream_reader.h"
 
 #include "platform/utf8.h"
 #include "vexo_plugin.h"

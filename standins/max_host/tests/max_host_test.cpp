@@ -1,17 +1,14 @@
 // The host program with the plug-in, as separate processes: what it builds, how it routes exports and
 // notifications, and how it ends.
+#include "test_support/host_run.h"
+#include "test_support/scratch.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,70 +16,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-    int status = -1;
-    std::string output;
-    std::string errors;
-    std::vector<nlohmann::json> log;
-
-    std::vector<nlohmann::json> events(const std::string& name) const {
-        std::vector<nlohmann::json> found;
-        for (const auto& record : log)
-            if (record.value("event", "") == name)
-                found.push_back(record);
-        return found;
-    }
-};
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using vexo::test::HostRun;
 
 class HostProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(VEXO_TEST_SCRATCH);
-        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/max-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        configDir = scratch + "/plugcfg";
-        fs::create_directories(configDir);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
+    void SetUp() override { fs::create_directories(configDir); }
 
     // Runs the host with its messages answered, its configuration folder in the scratch folder, and the steps.
     HostRun run(const std::vector<std::string>& arguments) {
-        const std::string logFile = scratch + "/host.log";
-        const std::string errorFile = scratch + "/host.err";
-        fs::remove(logFile);
-        std::string command = quoted(MAX_HOST) + " --answer --log " + quoted(logFile) + " --dir " +
-                              quoted("38=" + configDir) + " --dir " + quoted("20=" + scratch);
-        for (const auto& argument : arguments)
-            command += " " + quoted(argument);
-        HostRun result;
-        FILE* pipe = popen((command + " 2>" + quoted(errorFile)).c_str(), "r");
-        if (!pipe)
-            return result;
-        std::array<char, 4096> buffer;
-        size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            result.output.append(buffer.data(), n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream errors(errorFile);
-        result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
-        std::ifstream in(logFile);
-        std::string line;
-        while (std::getline(in, line))
-            result.log.push_back(nlohmann::json::parse(line));
-        return result;
+        std::vector<std::string> all = {"--dir", "38=" + configDir, "--dir", "20=" + scratch.path()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return vexo::test::runHost(MAX_HOST, scratch / "host.log", all);
     }
 
-    std::string scratch;
-    std::string configDir;
+    vexo::test::ScratchFolder scratch{"max-host"};
+    std::string configDir = scratch / "plugcfg";
 };
 
 const char* const kEnglishUi = R"(Menu bar: Vexo

@@ -1,10 +1,11 @@
 #include "scene_loader.h"
 
+#include "test_support/files.h"
+#include "test_support/scratch.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,21 +16,14 @@ namespace {
 // A folder of its own for each test, so parallel test runs never share files.
 class SceneFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(VEXO_TEST_SCRATCH);
-        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/scene-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     std::string write(const std::string& name, const std::string& bytes) {
-        const auto path = dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
+        const std::string path = folder / name;
+        vexo::test::writeFile(path, bytes);
+        return path;
     }
 
-    std::filesystem::path dir;
+    vexo::test::ScratchFolder folder{"scene"};
+    const std::filesystem::path dir = folder.path();
 };
 
 // Applies a column-major matrix to a point.

@@ -34,6 +34,8 @@ TEST_F(LinkTest, LaunchesTheInstalledRendererAndLinksIt) {
     uint8_t flag = 0xFF;
     EXPECT_EQ(GetVexoRenderStatus(&flag), 4u);
     EXPECT_EQ(flag, 0);
+    // Linked, the view window's size is still unknown: this system has no windows to look it up in.
+    EXPECT_EQ(VexoRenderWindowSize(), 0u);
 
     // Linked already: answered from the status alone, without a connection.
     EXPECT_EQ(StartLinkVexoRender(kPluginFile), 0);
@@ -99,30 +101,49 @@ TEST_F(LinkTest, UpdaterRunningStopsTheLink) {
     EXPECT_TRUE(logged("link ").empty());
 }
 
+// With no renderer running, the installation decides whether one is launched and linked.
 TEST_F(LinkTest, InstallationDecidesWhetherToLaunch) {
-    // Nothing registered and nothing running.
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(StartLinkVexoRender(kPluginFile), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-
-    // Registered but too old.
-    install("old", "1.7.1");
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(StartLinkVexoRender(kPluginFile), 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout().find("StartVexoRender"), std::string::npos);
-    EXPECT_FALSE(platform::SharedMemory::exists(standin::statusMappingName));
-}
-
-TEST_F(LinkTest, VersionsCompareAsNumbers) {
-    install("inst", "1.10.0");
-    EXPECT_EQ(StartLinkVexoRender(kPluginFile), 0);
-}
-
-TEST_F(LinkTest, CallersFolderIsLaunchedWithoutRegistry) {
-    const std::string folder = install("chosen", "2.6.0", {}, "none");
-    ASSERT_TRUE(SetVexoRenderPath(wide(folder).c_str()));
-    EXPECT_EQ(StartLinkVexoRender(kPluginFile), 0);
-    EXPECT_EQ(logged("link ").size(), 1u);
+    struct Case {
+        const char* name;
+        const char* version; // nullptr: nothing is installed
+        const char* registry;
+        bool callersFolder; // the folder is given by SetVexoRenderPath
+        bool launcherStarts;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"nothing installed", nullptr, "current-user", false, true, 1},
+        {"the caller's folder, not registered", "2.6.0", "none", true, true, 0},
+        {"registered but too old", "1.7.1", "current-user", false, true, 3},
+        {"versions compare as numbers", "1.10.0", "current-user", false, true, 0},
+        {"a launcher that cannot start", "2.5.10", "current-user", false, false, 7},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.version) {
+            const std::string folder = install("inst" + std::to_string(++n), c.version, {}, c.registry);
+            if (c.callersFolder) {
+                ASSERT_TRUE(SetVexoRenderPath(wide(folder).c_str()));
+            }
+            if (!c.launcherStarts)
+                std::filesystem::permissions(folder + "/vexo_launcher.exe", std::filesystem::perms::owner_read);
+        }
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(StartLinkVexoRender(kPluginFile), c.result);
+        const std::string console = ::testing::internal::GetCapturedStdout();
+        if (!c.version) {
+            EXPECT_EQ(console, "");
+        }
+        const bool linked = c.result == 0;
+        if (c.launcherStarts) {
+            EXPECT_EQ(console.find("StartVexoRender") != std::string::npos, linked) << console;
+        }
+        EXPECT_EQ(platform::SharedMemory::exists(standin::statusMappingName), linked);
+        EXPECT_EQ(logged("link ").size(), linked ? 1u : 0u);
+        stopAll();
+        shortenLink();
+    }
 }
 
 // Zombie children of this process, whatever their name.
@@ -163,13 +184,6 @@ TEST_F(LinkTest, RelativeInstallFolderLinks) {
     EXPECT_EQ(StartLinkVexoRender(kPluginFile), 0);
     std::filesystem::current_path(previous);
     EXPECT_EQ(logged("link ").size(), 1u);
-}
-
-TEST_F(LinkTest, LauncherThatCannotStartIsNotReachable) {
-    const std::string folder = install("inst");
-    std::filesystem::permissions(folder + "/vexo_launcher.exe", std::filesystem::perms::owner_read);
-    EXPECT_EQ(StartLinkVexoRender(kPluginFile), 7);
-    EXPECT_FALSE(platform::SharedMemory::exists(standin::statusMappingName));
 }
 
 TEST_F(LinkTest, RendererThatNeverComesUpIsNotReachable) {

@@ -6,7 +6,7 @@
 #include "session.h"
 #include "vexo_plugin.h"
 
-#include <dirent.h>
+#include "test_support/processes.h"
 
 #include <cstring>
 #include <filesystem>
@@ -43,15 +43,6 @@ protected:
 
     VexoHandle session = nullptr;
 };
-
-size_t openDescriptors() {
-    size_t count = 0;
-    DIR* folder = ::opendir("/proc/self/fd");
-    while (const dirent* entry = ::readdir(folder))
-        count += entry->d_name[0] != '.';
-    ::closedir(folder);
-    return count;
-}
 
 TEST_F(MessagesTest, SyncConnectAnswersMapToResults) {
     struct Case {
@@ -116,9 +107,9 @@ TEST_F(MessagesTest, CommandFollowsVersionAndPathKind) {
 TEST_F(MessagesTest, SecondSyncConnectReplacesTheSocket) {
     startAndFindRenderer();
     ASSERT_EQ(VexoRawSyncConnect(session), ConnectAccepted);
-    const size_t before = openDescriptors();
+    const size_t before = test::openDescriptors();
     ASSERT_EQ(VexoRawSyncConnect(session), ConnectAccepted);
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(test::openDescriptors(), before);
     DisConnect(session);
 }
 

@@ -1,6 +1,7 @@
-// Test support: a scratch home (HOME and the XDG folders), clean mapping names, a fake installation laid out by the
-// installer tool, the stand-in renderer as a process of its own, and the link's pauses shortened. Everything the
-// test started is stopped at the end, and the mapping names are removed even after a renderer was killed.
+// The connector against the stand-in renderer: a scratch home (HOME and the XDG folders), clean mapping names, a
+// fake installation laid out by the installer tool, the stand-in renderer as a process of its own, and the link's
+// pauses shortened. Everything the test started is stopped at the end, and the mapping names are removed even after
+// a renderer was killed.
 #pragma once
 
 #include "connector_state.h"
@@ -10,8 +11,11 @@
 #include "renderer_status.h"
 #include "socket_client.h"
 
+#include "test_support/files.h"
+#include "test_support/processes.h"
+#include "test_support/scratch.h"
+
 #include "platform/process.h"
-#include "platform/shared_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -34,66 +38,51 @@ inline std::u16string wide(const std::string& text) {
 }
 
 inline void removeMappingNames() {
-    for (const char* name : {standin::statusMappingName, standin::portMappingName, standin::sceneMappingName})
-        platform::SharedMemory::unlink(name);
+    test::removeRendererMappingNames();
 }
 
 // Polls until the condition holds or the time is up.
 template <class Condition> bool eventually(Condition condition, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return test::eventually(condition, std::chrono::milliseconds(ms));
 }
 
 class RendererFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(VEXO_TEST_SCRATCH);
-        std::string pattern = std::string(VEXO_TEST_SCRATCH) + "/renderer.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* value = std::getenv(name);
-            savedEnvironment.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
         removeMappingNames();
+        shortenLink();
+    }
 
+    void TearDown() override {
+        stopAll();
+        connectorState().reset();
+    }
+
+    // Forgets what the connector knows of the renderer and shortens the link's pauses.
+    static void shortenLink() {
         connectorState().reset();
         connectorState().linkTiming.pause = std::chrono::milliseconds(50);
         connectorState().linkTiming.retryDelay = std::chrono::milliseconds(50);
     }
 
-    void TearDown() override {
+    // Stops every renderer and helper that the test started, and removes the mapping names.
+    void stopAll() {
         stopRenderer();
         for (const auto& pidFile : launchedPidFiles)
-            stopLaunched(pidFile);
+            test::stopProcessOfPidFile(pidFile);
+        launchedPidFiles.clear();
         for (pid_t pid : helpers)
             platform::killProcess(pid);
-        connectorState().reset();
+        helpers.clear();
         removeMappingNames();
-        for (const auto& [name, value] : savedEnvironment) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
     // Runs the installer tool; the folder is root/<name>. The scenario is installed for the launched renderer.
     std::string install(const std::string& name, const std::string& version = "2.5.10",
                         const std::vector<std::string>& scenario = {}, const std::string& registry = "current-user") {
         const std::string folder = root + "/" + name;
-        std::vector<std::string> arguments = {"--prefix", folder, "--version", version, "--registry", registry};
+        std::vector<std::string> arguments = {"--version", version, "--registry", registry};
         if (!scenario.empty()) {
             const std::string script = root + "/" + name + ".script";
             std::ofstream out(script);
@@ -102,9 +91,7 @@ protected:
             arguments.push_back("--script");
             arguments.push_back(script);
         }
-        const pid_t pid = platform::startProcess(VEXO_INSTALLER, arguments, "", false);
-        EXPECT_GT(pid, 0);
-        EXPECT_EQ(platform::waitProcess(pid, 20000), std::optional<int>(0)) << "installer failed";
+        EXPECT_TRUE(test::installRenderer(folder, arguments)) << "installer failed";
         // A launched renderer of this installation logs and leaves its pid beside it.
         logPath = folder + "/renderer.log";
         launchedPidFiles.push_back(folder + "/renderer.pid");
@@ -175,23 +162,12 @@ protected:
         return pid;
     }
 
-    std::string root;
+    test::ScratchHome home{"renderer"};
+    std::string root = home.root().string();
     std::string logPath;
     pid_t rendererPid = -1;
 
 private:
-    // A renderer started by a launcher is not our child: it is stopped through its pid file.
-    static void stopLaunched(const std::string& pidFile) {
-        std::ifstream in(pidFile);
-        pid_t pid = 0;
-        if (!(in >> pid) || pid <= 0)
-            return;
-        ::kill(pid, SIGTERM);
-        if (!eventually([&] { return !platform::isProcessAlive(pid); }, 10000))
-            ::kill(pid, SIGKILL);
-    }
-
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
     std::vector<std::string> launchedPidFiles;
     std::vector<pid_t> helpers;
 };
