@@ -156,7 +156,8 @@ size_t NodeBuilder::addSubMesh(std::u16string_view material) {
     added.material = material;
     added.mesh.name = subMeshName(material);
     if (hint != 0) {
-        // The products wrap in 32 bits as the hint is specified.
+        // Room for the hinted triangles, counted in 32 bits like the hint itself: a hint beyond 477 million
+        // triangles wraps to a smaller room. The room is only a head start, the arrays grow past it as needed.
         added.mesh.vertices.reserve(uint32_t(hint * 9u));
         added.mesh.normals.reserve(uint32_t(hint * 9u));
         added.mesh.uvs.reserve(uint32_t(hint * 6u));
