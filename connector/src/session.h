@@ -71,6 +71,10 @@ public:
     // matrix places it with the identity.
     InstanceId addInstance(const std::u16string& meshName, const std::u16string& materialName, const float* matrix,
                            const std::u16string& idText);
+    // The add-instance of `edit`, for a mesh of the model or of the edit (null: no instance, 0); the material is
+    // found or made in the edit.
+    InstanceId placeInstance(ModelEdit& edit, Mesh* mesh, const std::u16string& materialName, const float* matrix,
+                             const std::u16string& idText);
 
     // Sets the model path of the session and of its camera and metadata entities.
     void setModelFilePath(const std::u16string& path);

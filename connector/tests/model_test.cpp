@@ -52,7 +52,7 @@ TEST(ModelMesh, AnExistingNameIsNeverOverwritten) {
 TEST(ModelMesh, CarrierReplacementNeedsTheCarrierAndValidArrays) {
     Model model;
     model.replaceMeshData(floats(9), {}, floats(6), {}, {0, 1, 2});
-    EXPECT_TRUE(model.meshes.empty());
+    EXPECT_TRUE(model.meshes().empty());
 
     Mesh* carrier = model.addMesh(Model::carrierMeshName, {}, {}, {}, {}, {});
     ASSERT_NE(carrier, nullptr);
@@ -98,7 +98,7 @@ protected:
 TEST_F(ModelInstances, NeedBothMeshAndMaterial) {
     EXPECT_EQ(model.addInstanceOf(u"A", u"Missing", kIdentity, u""), 0u);
     EXPECT_EQ(model.addInstanceOf(u"Missing", u"M", kIdentity, u""), 0u);
-    EXPECT_TRUE(model.instances.empty());
+    EXPECT_TRUE(model.instances().empty());
     EXPECT_EQ(model.materials.size(), 1u);
 
     const InstanceId id = model.addInstanceOf(u"A", u"M", kIdentity, u"node/7");
@@ -118,11 +118,11 @@ TEST_F(ModelInstances, RemovalKeepsTheOrderOfTheRest) {
 
     model.removeInstances({});
     model.removeInstances({12345});
-    EXPECT_EQ(model.instances.size(), 5u);
+    EXPECT_EQ(model.instances().size(), 5u);
 
     model.removeInstances({ids[1], ids[3]});
     std::u16string order;
-    for (const auto& instance : model.instances)
+    for (const auto& instance : model.instances())
         order += instance->idText;
     EXPECT_EQ(order, u"024");
     EXPECT_EQ(model.findInstance(ids[1]), nullptr);
@@ -133,7 +133,7 @@ TEST_F(ModelInstances, UnusedMeshesGoOnlyWhenNoInstanceRefersToThem) {
     const InstanceId a = model.addInstanceOf(u"A", u"M", kIdentity, u"");
     model.addInstanceOf(u"B", u"M", kIdentity, u"");
     model.removeUnusedMeshes();
-    EXPECT_EQ(model.meshes.size(), 2u);
+    EXPECT_EQ(model.meshes().size(), 2u);
     EXPECT_EQ(model.usedMeshes().size(), 2u);
 
     model.removeInstances({a});
@@ -153,7 +153,7 @@ TEST_F(ModelInstances, CopiesShareObjectsButNotTheirLists) {
     copy.addInstanceOf(u"B", u"M", kIdentity, u"");
     copy.addMesh(u"C", {}, {}, {}, {}, {});
     copy.removeInstances({id});
-    EXPECT_EQ(model.instances.size(), 1u);
+    EXPECT_EQ(model.instances().size(), 1u);
     EXPECT_FALSE(model.hasMesh(u"C"));
     EXPECT_NE(model.findInstance(id), nullptr);
 
