@@ -131,7 +131,7 @@ void ModelEdit::apply() {
                 continue;
             change.created->name.swap(change.source->name);
             try {
-                model.meshes_.emplace(change.created->name, change.created);
+                model.meshes_.insert(change.created);
             } catch (...) {
                 change.source->name.swap(change.created->name);
                 throw;
@@ -172,7 +172,7 @@ Model& Model::operator=(const Model& other) {
     std::swap(header, copy.header);
     textureFolder.swap(copy.textureFolder);
     materials.swap(copy.materials);
-    meshes_.swap(copy.meshes_);
+    std::swap(meshes_, copy.meshes_);
     instances_.swap(copy.instances_);
     std::swap(byId_, copy.byId_);
     return *this;
@@ -184,8 +184,7 @@ Model::~Model() {
 }
 
 Mesh* Model::findMesh(std::u16string_view name) const {
-    auto it = meshes_.find(name);
-    return it == meshes_.end() ? nullptr : it->second.get();
+    return meshes_.find(name);
 }
 
 IVexoMaterial* Model::findMaterial(const std::u16string& name) const {
@@ -321,12 +320,7 @@ void Model::removeInstances(const std::unordered_set<InstanceId>& ids) {
 
 void Model::removeUnusedMeshes() {
     const auto used = usedMeshes();
-    for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (used.count(it->second.get()))
-            ++it;
-        else
-            it = meshes_.erase(it);
-    }
+    meshes_.eraseIf([&](const Mesh& mesh) { return used.count(&mesh) == 0; });
 }
 
 } // namespace vexo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "instance_index.h"
+#include "mesh_table.h"
 
 #include <array>
 #include <cstdint>
@@ -121,9 +122,6 @@ private:
 
 class Model {
 public:
-    // Every mesh by name. A key is a view of its own mesh's name, so a mesh keeps its name while the model holds it.
-    using MeshMap = std::unordered_map<std::u16string_view, std::shared_ptr<Mesh>>;
-
     Model() = default;
     // Copies share the meshes, materials and instances; the maps and the list are the copy's own.
     Model(const Model& other);
@@ -134,12 +132,13 @@ public:
     std::u16string textureFolder;
     std::unordered_map<std::u16string, std::shared_ptr<IVexoMaterial>> materials;
 
-    const MeshMap& meshes() const { return meshes_; }
+    // Every mesh by name, as (name, mesh) pairs in no meaningful order. A mesh keeps its name while the model holds it.
+    const MeshTable& meshes() const { return meshes_; }
     // The placed instances, in the order they were added. An instance lives while a model lists it.
     const std::vector<Instance*>& instances() const { return instances_; }
 
     Mesh* findMesh(std::u16string_view name) const;
-    bool hasMesh(std::u16string_view name) const { return meshes_.count(name) != 0; }
+    bool hasMesh(std::u16string_view name) const { return meshes_.find(name) != nullptr; }
     IVexoMaterial* findMaterial(const std::u16string& name) const;
     std::unordered_set<const Mesh*> usedMeshes() const;
 
@@ -185,7 +184,7 @@ private:
     // Lists an instance that no model lists yet, within room made by reserveInstances.
     void appendInstance(Instance* instance) noexcept;
 
-    MeshMap meshes_;
+    MeshTable meshes_;
     std::vector<Instance*> instances_;
     // Resolves ids to instances without a list scan; holds the same instances as `instances_`.
     InstanceIndex byId_;

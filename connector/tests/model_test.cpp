@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,54 @@ TEST_F(ModelInstances, CopiesShareObjectsButNotTheirLists) {
 
     copy.findMesh(u"B")->vertices = floats(3);
     EXPECT_EQ(model.findMesh(u"B")->vertices.size(), 3u);
+}
+
+// The mesh table probes past other names; removing many meshes at once must leave every other name reachable.
+TEST_F(ModelInstances, RemovingManyUnusedMeshesKeepsEveryUsedOneReachable) {
+    std::vector<InstanceId> unused;
+    for (int i = 0; i < 2000; ++i) {
+        const std::u16string name = u"mesh " + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(0x100 + i);
+        ASSERT_NE(model.addMesh(name, {}, {}, {}, {}, {}), nullptr);
+        const InstanceId id = model.addInstanceOf(name, u"M", kIdentity, name);
+        if (i % 3 != 0)
+            unused.push_back(id);
+    }
+    model.removeInstances({unused.begin(), unused.end()});
+    model.removeUnusedMeshes();
+
+    size_t listed = 0;
+    for (const auto& [name, mesh] : model.meshes()) {
+        EXPECT_EQ(name, mesh->name);
+        ++listed;
+    }
+    EXPECT_EQ(listed, model.meshes().size());
+    EXPECT_EQ(model.meshes().size(), model.instances().size()) << "one mesh per kept instance; A and B had none";
+    for (const Instance* instance : model.instances())
+        EXPECT_EQ(model.findMesh(instance->idText), instance->mesh) << "a used mesh is reachable by its name";
+    for (InstanceId id : unused)
+        EXPECT_EQ(model.findInstance(id), nullptr);
+}
+
+// An instance lives as long as some model lists it: one removed from the source stays whole in a copy, and one only a
+// copy listed goes with the copy.
+TEST_F(ModelInstances, AnInstanceLivesWhileAModelListsIt) {
+    const InstanceId shared = model.addInstanceOf(u"A", u"M", kIdentity, u"shared");
+    auto copy = std::make_unique<Model>(model);
+    const InstanceId own = copy->addInstanceOf(u"B", u"M", kIdentity, u"own");
+    model.removeInstances({shared});
+    ASSERT_NE(copy->findInstance(shared), nullptr);
+    EXPECT_EQ(copy->findInstance(shared)->idText, u"shared");
+    EXPECT_EQ(model.findInstance(own), nullptr);
+
+    Model assigned;
+    assigned = *copy;
+    copy.reset();
+    ASSERT_EQ(assigned.instances().size(), 2u);
+    EXPECT_EQ(assigned.instances()[0]->idText, u"shared");
+    EXPECT_EQ(assigned.findInstance(own)->idText, u"own");
+    assigned = Model();
+    EXPECT_TRUE(assigned.instances().empty());
+    EXPECT_EQ(assigned.findInstance(own), nullptr);
 }
 
 } // namespace
