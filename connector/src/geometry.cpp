@@ -191,8 +191,8 @@ void mergeGroup(Model& model, IVexoMaterial& material, const std::vector<Instanc
     });
 
     // The merged mesh and its instance go in together, or neither does.
-    Mesh arrays{mergedName, std::move(positions), std::move(normals), std::move(uvs), std::move(faceBytes),
-                std::move(indices)};
+    Mesh arrays{mergedName,     std::move(positions), std::move(normals),
+                std::move(uvs), std::move(faceBytes), std::move(indices)};
     ModelEdit edit(model);
     Mesh* mesh = edit.putMesh(arrays, false, true);
     IVexoMaterial* stored = edit.findMaterial(materialName);

@@ -208,8 +208,8 @@ bool Model::isValidMesh(const std::vector<float>& vertices, const std::vector<fl
 
 Mesh* Model::addMesh(const std::u16string& name, std::vector<float> vertices, std::vector<float> normals,
                      std::vector<float> uvs, std::vector<uint8_t> faceBytes, std::vector<int32_t> indices) {
-    Mesh source{name, std::move(vertices), std::move(normals), std::move(uvs), std::move(faceBytes),
-                std::move(indices)};
+    Mesh source{name,           std::move(vertices),  std::move(normals),
+                std::move(uvs), std::move(faceBytes), std::move(indices)};
     ModelEdit edit(*this);
     Mesh* mesh = edit.putMesh(source, false, true);
     edit.apply();

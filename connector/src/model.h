@@ -102,7 +102,7 @@ public:
 private:
     struct MeshChange {
         Mesh* source = nullptr;
-        Mesh* existing = nullptr;     // the model's mesh whose arrays are replaced
+        Mesh* existing = nullptr;      // the model's mesh whose arrays are replaced
         std::shared_ptr<Mesh> created; // or a new mesh
     };
 
@@ -117,7 +117,7 @@ private:
     };
 
     std::vector<NewMaterial> materials_;
-    std::vector<Instance*> instances_;                      // new instances, the edit's own until applied
+    std::vector<Instance*> instances_; // new instances, the edit's own until applied
 };
 
 class Model {
@@ -164,8 +164,8 @@ public:
     VexoMaterial* addVexoMaterial(const std::u16string& name);
 
     // Appends an instance of an existing mesh and material; returns its id, or 0 when either is missing.
-    InstanceId addInstanceOf(const std::u16string& meshName, const std::u16string& materialName,
-                             const Matrix& matrix, const std::u16string& idText);
+    InstanceId addInstanceOf(const std::u16string& meshName, const std::u16string& materialName, const Matrix& matrix,
+                             const std::u16string& idText);
     // The live instance of an id, or null.
     Instance* findInstance(InstanceId id) const;
     void removeInstances(const std::unordered_set<InstanceId>& ids);

@@ -141,8 +141,8 @@ void NodeIds::reserveMore(size_t count) {
         return;
     if (needed > std::numeric_limits<uint32_t>::max())
         throw std::length_error("too many instances for one node name");
-    const size_t capacity = std::min<size_t>(std::max<size_t>(needed, size_t(capacity_) * 2),
-                                             std::numeric_limits<uint32_t>::max());
+    const size_t capacity =
+        std::min<size_t>(std::max<size_t>(needed, size_t(capacity_) * 2), std::numeric_limits<uint32_t>::max());
     InstanceId* grown = new InstanceId[capacity];
     std::copy(begin(), end(), grown);
     if (capacity_ > 1)

@@ -124,8 +124,8 @@ private:
     size_t lastSubMesh_ = 0;     // the submesh of the latest batch
     // Material to position in subMeshes_, kept only for nodes of many materials; fewer are scanned.
     std::unordered_map<std::u16string, size_t> subMeshIndex_;
-    ModelEdit edit_;                           // the node end's changes of the model
-    std::vector<bool> generatedIndices_;       // per submesh during an end: its indices were made by the end
+    ModelEdit edit_;                     // the node end's changes of the model
+    std::vector<bool> generatedIndices_; // per submesh during an end: its indices were made by the end
     std::unique_ptr<Pending> pending_ = std::make_unique<Pending>();
 };
 

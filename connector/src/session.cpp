@@ -25,8 +25,8 @@ Mesh* SceneContext::addMesh(const std::u16string& name, std::vector<float> verti
 
 void SceneContext::updateMesh(const std::u16string& name, std::vector<float> vertices, std::vector<float> normals,
                               std::vector<float> uvs, std::vector<uint8_t> faceBytes, std::vector<int32_t> indices) {
-    Mesh arrays{name, std::move(vertices), std::move(normals), std::move(uvs), std::move(faceBytes),
-                std::move(indices)};
+    Mesh arrays{name,           std::move(vertices),  std::move(normals),
+                std::move(uvs), std::move(faceBytes), std::move(indices)};
     ModelEdit edit(*model);
     edit.putMesh(arrays, true, false);
     edit.apply();
@@ -51,9 +51,8 @@ InstanceId SceneContext::placeInstance(ModelEdit& edit, Mesh* mesh, const std::u
     if (!materialName.empty() && materialName.find(u'/') == std::u16string::npos)
         material = edit.materialFor(materialName, materialVersion);
     else
-        material = edit.materialFor(materialName.empty() ? std::u16string(noMaterialName)
-                                                         : storedMaterialName(materialName),
-                                    materialVersion);
+        material = edit.materialFor(
+            materialName.empty() ? std::u16string(noMaterialName) : storedMaterialName(materialName), materialVersion);
     if (!mesh || !material)
         return 0;
     return edit.placeInstance(mesh, material, copy, idText);
