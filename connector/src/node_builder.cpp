@@ -114,56 +114,6 @@ private:
 
 } // namespace
 
-NodeIds::NodeIds(NodeIds&& other) noexcept {
-    swap(other);
-}
-
-NodeIds& NodeIds::operator=(NodeIds&& other) noexcept {
-    NodeIds taken(std::move(other));
-    swap(taken);
-    return *this;
-}
-
-NodeIds::~NodeIds() {
-    if (capacity_ > 1)
-        delete[] many_;
-}
-
-void NodeIds::swap(NodeIds& other) noexcept {
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-    std::swap(one_, other.one_); // the union's bytes, whichever member they hold
-}
-
-void NodeIds::reserveMore(size_t count) {
-    const size_t needed = size_t(size_) + count;
-    if (needed <= capacity_)
-        return;
-    if (needed > std::numeric_limits<uint32_t>::max())
-        throw std::length_error("too many instances for one node name");
-    const size_t capacity =
-        std::min<size_t>(std::max<size_t>(needed, size_t(capacity_) * 2), std::numeric_limits<uint32_t>::max());
-    InstanceId* grown = new InstanceId[capacity];
-    std::copy(begin(), end(), grown);
-    if (capacity_ > 1)
-        delete[] many_;
-    many_ = grown;
-    capacity_ = uint32_t(capacity);
-}
-
-void NodeIds::push_back(InstanceId id) noexcept {
-    if (capacity_ > 1)
-        many_[size_] = id;
-    else
-        one_ = id;
-    ++size_;
-}
-
-void NodeIds::truncate(size_t count) noexcept {
-    if (count < size_)
-        size_ = uint32_t(count);
-}
-
 void NodeBuilder::beginNode(std::u16string_view name, const float* m) {
     beginNodeWithIdText(name, m, {});
 }
@@ -171,11 +121,10 @@ void NodeBuilder::beginNode(std::u16string_view name, const float* m) {
 void NodeBuilder::beginNodeWithIdText(std::u16string_view name, const float* m, std::u16string_view idText) {
     if (name.empty())
         return;
-    NodeIds* ids = &nodeInstances_.try_emplace(std::u16string(name)).first->second;
+    nodeInstances_.tryEmplace(name);
     transform_ = m;
     nodeIdText_ = idText;
     nodeName_ = name;
-    openIds_ = ids;
 }
 
 std::u16string NodeBuilder::subMeshName(std::u16string_view material) const {
@@ -345,8 +294,7 @@ void NodeBuilder::flushPending() {
 }
 
 const NodeIds* NodeBuilder::idsOf(const std::u16string& name) const {
-    const auto found = nodeInstances_.find(name);
-    return found == nodeInstances_.end() ? nullptr : &found->second;
+    return nodeInstances_.find(name);
 }
 
 const std::vector<SubMesh>& NodeBuilder::gathered() {
@@ -386,23 +334,20 @@ void NodeBuilder::endNode() {
     }
     flushPending();
     // The name's list is gone when the node was deleted while open: the end starts a new one.
-    const bool newList = !openIds_;
-    if (newList)
-        openIds_ = &nodeInstances_.try_emplace(nodeName_).first->second;
-    const size_t idsBefore = openIds_->size();
+    bool newList = false;
+    NodeIds& ids = nodeInstances_.tryEmplace(nodeName_, &newList);
+    const size_t idsBefore = ids.size();
     try {
-        prepareEnd(*openIds_);
+        prepareEnd(ids);
         edit_.apply();
     } catch (...) {
         edit_.start(*context.model);
         for (size_t i = 0; i < generatedIndices_.size(); ++i)
             if (generatedIndices_[i])
                 std::vector<int32_t>().swap(subMeshes_[i].mesh.indices);
-        openIds_->truncate(idsBefore);
-        if (newList) {
+        ids.truncate(idsBefore);
+        if (newList)
             nodeInstances_.erase(nodeName_);
-            openIds_ = nullptr;
-        }
         throw;
     }
     clearOpenNode();
@@ -416,7 +361,6 @@ void NodeBuilder::clearOpenNode() noexcept {
     nodeName_.clear();
     nodeIdText_.clear();
     hint_ = 0;
-    openIds_ = nullptr;
     // The caller's buffer may be gone once the node has ended.
     transform_ = nullptr;
 }
@@ -432,12 +376,14 @@ void NodeBuilder::duplicateNodeWithIdText(const std::u16string& source, const st
 
 void NodeBuilder::duplicate(const std::u16string& source, const std::u16string& newName, const float* m,
                             const std::u16string& idText) {
-    auto& target = nodeInstances_[newName];
-    auto found = nodeInstances_.find(source);
-    if (found == nodeInstances_.end())
+    nodeInstances_.tryEmplace(newName);
+    const NodeIds* found = nodeInstances_.find(source);
+    if (!found)
         return;
     // The source list as it stood at the call: a node duplicated onto itself doubles once.
-    const std::vector<InstanceId> sourceIds(found->second.begin(), found->second.end());
+    const std::vector<InstanceId> sourceIds(found->begin(), found->end());
+    // Nothing adds names while the instances are placed, so the list stays where it is.
+    NodeIds& target = *nodeInstances_.find(newName);
     for (InstanceId id : sourceIds) {
         const Instance* instance = id ? context.model->findInstance(id) : nullptr;
         if (!instance)
@@ -448,15 +394,13 @@ void NodeBuilder::duplicate(const std::u16string& source, const std::u16string& 
 }
 
 void NodeBuilder::deleteNode(const std::u16string& name) {
-    auto found = nodeInstances_.find(name);
-    if (found == nodeInstances_.end())
+    const NodeIds* found = nodeInstances_.find(name);
+    if (!found)
         return;
-    for (InstanceId id : found->second)
+    for (InstanceId id : *found)
         if (id != 0)
             context.pendingDeletions.insert(id);
-    if (&found->second == openIds_)
-        openIds_ = nullptr;
-    nodeInstances_.erase(found);
+    nodeInstances_.erase(name);
 }
 
 } // namespace vexo

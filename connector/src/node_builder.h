@@ -3,6 +3,7 @@
 
 #include "coord_order.h"
 #include "model.h"
+#include "node_names.h"
 
 #include <memory>
 #include <string>
@@ -18,36 +19,6 @@ class SceneContext;
 struct SubMesh {
     std::u16string material; // as the caller gave it
     Mesh mesh;
-};
-
-// The instance ids that one node name produced, in order. Most names produce one, which is kept in place.
-class NodeIds {
-public:
-    NodeIds() = default;
-    NodeIds(NodeIds&& other) noexcept;
-    NodeIds& operator=(NodeIds&& other) noexcept;
-    ~NodeIds();
-
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const InstanceId* begin() const { return capacity_ > 1 ? many_ : &one_; }
-    const InstanceId* end() const { return begin() + size_; }
-    // Makes room for `count` more ids, so that as many push_back calls then cannot fail.
-    void reserveMore(size_t count);
-    // Appends an id within room made by reserveMore.
-    void push_back(InstanceId id) noexcept;
-    // Keeps the first `count` ids.
-    void truncate(size_t count) noexcept;
-
-private:
-    void swap(NodeIds& other) noexcept;
-
-    uint32_t size_ = 0;
-    uint32_t capacity_ = 1; // of many_ once more than one id is held
-    union {
-        InstanceId one_ = 0;
-        InstanceId* many_;
-    };
 };
 
 class NodeBuilder {
@@ -119,8 +90,7 @@ private:
     // The open node's meshes by material, in the order their materials first appeared. Their arrays lack the small
     // batches still pending (see gathered).
     std::vector<SubMesh> subMeshes_;
-    std::unordered_map<std::u16string, NodeIds> nodeInstances_;
-    NodeIds* openIds_ = nullptr; // the id list of nodeName_ while the node is open
+    NodeNames nodeInstances_;
     size_t lastSubMesh_ = 0;     // the submesh of the latest batch
     // Material to position in subMeshes_, kept only for nodes of many materials; fewer are scanned.
     std::unordered_map<std::u16string, size_t> subMeshIndex_;

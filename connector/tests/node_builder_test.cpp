@@ -315,6 +315,35 @@ TEST_F(NodeBuilderTest, EndingWithNoOpenNodeDropsTheTriangles) {
     EXPECT_TRUE(builder().gathered().empty());
 }
 
+// The name table probes past other names: deleting many names must leave every other name's list reachable, and a
+// deleted name begun again starts a list of its own.
+TEST_F(NodeBuilderTest, DeletingManyNamesKeepsTheOthersReachable) {
+    const auto name = [](int i) { return u"Part_" + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(0x100 + i); };
+    std::vector<InstanceId> firstIds;
+    for (int i = 0; i < 1500; ++i) {
+        MaxBeginNode(h, name(i).c_str(), m.data());
+        MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
+        MaxEndNode(h);
+        firstIds.push_back(idsOf(name(i)).at(0));
+    }
+    for (int i = 0; i < 1500; i += 2)
+        MaxDeleteNode(h, name(i).c_str());
+    EXPECT_EQ(builder().nodeCount(), 750u);
+    for (int i = 0; i < 1500; ++i) {
+        if (i % 2 == 0) {
+            EXPECT_EQ(builder().idsOf(name(i)), nullptr) << i;
+            EXPECT_EQ(context().pendingDeletions.count(firstIds[i]), 1u) << i;
+        } else {
+            EXPECT_EQ(idsOf(name(i)), std::vector<InstanceId>{firstIds[i]}) << i;
+        }
+    }
+    MaxBeginNode(h, name(0).c_str(), m.data());
+    MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
+    MaxEndNode(h);
+    ASSERT_EQ(idsOf(name(0)).size(), 1u);
+    EXPECT_NE(idsOf(name(0))[0], firstIds[0]);
+}
+
 // The length error stops at the exported interface: the call reports it on standard error and does nothing.
 TEST_F(NodeBuilderTest, TriangleCountsPastTheSignedLimitAreReportedAndChangeNothing) {
     MaxBeginNode(h, u"A", m.data());
