@@ -1,22 +1,9 @@
 #include "mesh_table.h"
 
+#include "hashed_slots.h"
 #include "model.h"
 
-#include <functional>
-
 namespace vexo {
-namespace {
-
-size_t hashOf(std::u16string_view name) {
-    return std::hash<std::u16string_view>()(name);
-}
-
-// Filled to at most thirteen sixteenths, so that probes stay short.
-bool fits(size_t count, size_t slots) {
-    return count <= slots / 16 * 13;
-}
-
-} // namespace
 
 std::pair<std::u16string_view, Mesh*> MeshTable::const_iterator::operator*() const {
     return {at_->mesh->name, at_->mesh.get()};
@@ -45,7 +32,7 @@ size_t MeshTable::slotOf(std::u16string_view name, size_t hash) const noexcept {
 Mesh* MeshTable::find(std::u16string_view name) const {
     if (slots_.empty())
         return nullptr;
-    return slots_[slotOf(name, hashOf(name))].mesh.get();
+    return slots_[slotOf(name, hashOfName(name))].mesh.get();
 }
 
 void MeshTable::grow() {
@@ -57,9 +44,9 @@ void MeshTable::grow() {
 }
 
 void MeshTable::insert(std::shared_ptr<Mesh> mesh) {
-    if (!fits(size_ + 1, slots_.size()))
+    if (!fitsInSlots(size_ + 1, slots_.size()))
         grow();
-    const size_t hash = hashOf(mesh->name);
+    const size_t hash = hashOfName(mesh->name);
     Slot& slot = slots_[slotOf(mesh->name, hash)];
     slot.hash = hash;
     slot.mesh = std::move(mesh);
@@ -69,24 +56,13 @@ void MeshTable::insert(std::shared_ptr<Mesh> mesh) {
 void MeshTable::erase(std::u16string_view name) noexcept {
     if (slots_.empty())
         return;
-    const size_t at = slotOf(name, hashOf(name));
+    const size_t at = slotOf(name, hashOfName(name));
     if (slots_[at].mesh)
         eraseSlot(at);
 }
 
 void MeshTable::eraseSlot(size_t hole) noexcept {
-    // Backward-shift deletion: later entries of the run whose home does not lie between the hole and themselves
-    // move into the hole, so no lookup ever stops early at it.
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = (hole + 1) & mask; slots_[i].mesh; i = (i + 1) & mask) {
-        const size_t want = slots_[i].hash & mask;
-        const bool between = hole <= i ? (hole < want && want <= i) : (hole < want || want <= i);
-        if (!between) {
-            slots_[hole] = std::move(slots_[i]);
-            hole = i;
-        }
-    }
-    slots_[hole].mesh.reset();
+    eraseHashedSlot(slots_, hole, [](const Slot& slot) { return slot.mesh != nullptr; });
     --size_;
 }
 

@@ -1,23 +1,12 @@
 #include "node_names.h"
 
+#include "hashed_slots.h"
+
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 
 namespace vexo {
-namespace {
-
-size_t hashOf(std::u16string_view name) {
-    return std::hash<std::u16string_view>()(name);
-}
-
-// Filled to at most thirteen sixteenths, so that probes stay short.
-bool fits(size_t count, size_t slots) {
-    return count <= slots / 16 * 13;
-}
-
-} // namespace
 
 NodeIds::NodeIds(NodeIds&& other) noexcept {
     swap(other);
@@ -85,7 +74,7 @@ NodeIds* NodeNames::find(std::u16string_view name) {
 const NodeIds* NodeNames::find(std::u16string_view name) const {
     if (slots_.empty())
         return nullptr;
-    const Entry& entry = slots_[slotOf(name, hashOf(name))];
+    const Entry& entry = slots_[slotOf(name, hashOfName(name))];
     return entry.units ? &entry.ids : nullptr;
 }
 
@@ -98,7 +87,7 @@ void NodeNames::grow() {
 }
 
 NodeIds& NodeNames::tryEmplace(std::u16string_view name, bool* added) {
-    const size_t hash = hashOf(name);
+    const size_t hash = hashOfName(name);
     if (!slots_.empty()) {
         Entry& found = slots_[slotOf(name, hash)];
         if (found.units) {
@@ -111,7 +100,7 @@ NodeIds& NodeNames::tryEmplace(std::u16string_view name, bool* added) {
     std::unique_ptr<char16_t[]> units(new char16_t[name.size() + 1]);
     std::copy(name.begin(), name.end(), units.get());
     units[name.size()] = 0;
-    if (!fits(size_ + 1, slots_.size()))
+    if (!fitsInSlots(size_ + 1, slots_.size()))
         grow();
     Entry& entry = slots_[slotOf(name, hash)];
     entry.units = std::move(units);
@@ -126,21 +115,10 @@ NodeIds& NodeNames::tryEmplace(std::u16string_view name, bool* added) {
 void NodeNames::erase(std::u16string_view name) noexcept {
     if (slots_.empty())
         return;
-    size_t hole = slotOf(name, hashOf(name));
+    const size_t hole = slotOf(name, hashOfName(name));
     if (!slots_[hole].units)
         return;
-    // Backward-shift deletion: later entries of the run whose home does not lie between the hole and themselves
-    // move into the hole, so no lookup ever stops early at it.
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = (hole + 1) & mask; slots_[i].units; i = (i + 1) & mask) {
-        const size_t want = slots_[i].hash & mask;
-        const bool between = hole <= i ? (hole < want && want <= i) : (hole < want || want <= i);
-        if (!between) {
-            slots_[hole] = std::move(slots_[i]);
-            hole = i;
-        }
-    }
-    slots_[hole] = Entry();
+    eraseHashedSlot(slots_, hole, [](const Entry& entry) { return entry.units != nullptr; });
     --size_;
 }
 
