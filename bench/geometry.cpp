@@ -121,7 +121,7 @@ void mergeSingleInstanced(benchmark::State& state) {
     runCase(state, [&] {
         Model copy(source);
         VexoModelUtils::MergeSingleInstancedMesh(copy);
-        benchmark::DoNotOptimize(copy.instances.size());
+        benchmark::DoNotOptimize(copy.instances().size());
     });
 }
 

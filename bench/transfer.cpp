@@ -324,7 +324,7 @@ bool logCheckFailed = false;
 // The line the stand-in logs at the end of a transfer of the model.
 std::string transferEndLine(const vexo::Model& model) {
     return "transfer-end materials=" + std::to_string(model.materials.size()) +
-           " instances=" + std::to_string(model.instances.size()) +
+           " instances=" + std::to_string(model.instances().size()) +
            " meshes=" + std::to_string(model.usedMeshes().size()) +
            " triangles=" + std::to_string(VexoSync::triangleCount(model));
 }

@@ -70,7 +70,7 @@ void VexoSetDccPluginInfo(const char16_t* info) {
 
 uint64_t VexoInstanceCount(VexoHandle h) {
     return sessionExport(__func__, h, uint64_t(0),
-                         [](Session& s) { return uint64_t(s.context->model().instances.size()); });
+                         [](Session& s) { return uint64_t(s.context->model().instances().size()); });
 }
 
 const char* VexoGetPluginVersion(void) { return "0.5.7.0"; }
@@ -84,7 +84,7 @@ void MaxBeginNodeHint(VexoHandle h, const char16_t* name, const float* m, uint32
     sessionExport(__func__, h, [&](Session& s) {
         auto& builder = *s.nodeBuilder;
         builder.beginNode(textArg(name), m);
-        builder.hint = hint;
+        builder.setHint(hint);
     });
 }
 
@@ -97,7 +97,7 @@ void VexoBeginNodeHint(VexoHandle h, const char16_t* name, const float* m, uint3
     sessionExport(__func__, h, [&](Session& s) {
         auto& builder = *s.nodeBuilder;
         builder.beginNodeWithIdText(textArg(name), m, textArg(idText));
-        builder.hint = hint;
+        builder.setHint(hint);
     });
 }
 

@@ -190,13 +190,16 @@ void mergeGroup(Model& model, IVexoMaterial& material, const std::vector<Instanc
             fill(size_t(i));
     });
 
-    if (!model.addMesh(mergedName, std::move(positions), std::move(normals), std::move(uvs), std::move(faceBytes),
-                       std::move(indices)))
+    // The merged mesh and its instance go in together, or neither does.
+    Mesh arrays{mergedName,     std::move(positions), std::move(normals),
+                std::move(uvs), std::move(faceBytes), std::move(indices)};
+    ModelEdit edit(model);
+    Mesh* mesh = edit.putMesh(arrays, false, true);
+    IVexoMaterial* stored = edit.findMaterial(materialName);
+    if (!mesh || !stored)
         return;
-    if (model.addInstanceOf(mergedName, materialName, kIdentity, std::u16string()) == 0) {
-        model.meshes.erase(mergedName);
-        return;
-    }
+    edit.placeInstance(mesh, stored, kIdentity, std::u16string());
+    edit.apply();
     std::unordered_set<InstanceId> merged;
     for (const Instance* instance : members)
         merged.insert(instanceIdOf(instance));
@@ -207,18 +210,18 @@ void mergeGroup(Model& model, IVexoMaterial& material, const std::vector<Instanc
 
 void VexoModelUtils::MergeSingleInstancedMesh(Model& model) {
     std::unordered_map<const Mesh*, size_t> uses;
-    for (const auto& instance : model.instances)
+    for (const auto& instance : model.instances())
         ++uses[instance->mesh];
 
     std::vector<std::pair<IVexoMaterial*, std::vector<Instance*>>> groups;
     std::unordered_map<const IVexoMaterial*, size_t> groupOf;
-    for (const auto& instance : model.instances) {
+    for (const auto& instance : model.instances()) {
         if (uses[instance->mesh] != 1)
             continue;
         auto [it, added] = groupOf.try_emplace(instance->material, groups.size());
         if (added)
             groups.emplace_back(instance->material, std::vector<Instance*>());
-        groups[it->second].second.push_back(instance.get());
+        groups[it->second].second.push_back(instance);
     }
     for (const auto& [material, members] : groups)
         if (members.size() >= 2)

@@ -3,9 +3,10 @@
 namespace vexo {
 namespace {
 
-// Filled to at most three quarters, linear probes stay short.
+// Filled to at most thirteen sixteenths, linear probes stay short (about three for a hit, a dozen for a miss, and
+// lookups are mostly hits) while a table that just grew is still two fifths full.
 bool fits(size_t count, size_t slots) {
-    return count <= slots / 4 * 3;
+    return count <= slots / 16 * 13;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "vexo_material.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vexo {
 
@@ -13,9 +14,177 @@ const char16_t* const defaultMaterialXml =
     u"<IndexOfRefraction>1.52</IndexOfRefraction><IsSolidGlass>false</IsSolidGlass><TextureWidth>1.00</TextureWidth>"
     u"<TextureHeight>1.00</TextureHeight></Material>";
 
-Mesh* Model::findMesh(const std::u16string& name) const {
-    auto it = meshes.find(name);
-    return it == meshes.end() ? nullptr : it->second.get();
+namespace {
+
+// An instance with the number of models that list it: it dies when the last of them lets it go.
+struct HeldInstance {
+    Instance instance;
+    size_t holders = 0;
+};
+
+static_assert(std::is_standard_layout_v<HeldInstance>, "an instance is the first member of its holder record");
+
+HeldInstance* heldOf(Instance* instance) {
+    return reinterpret_cast<HeldInstance*>(instance);
+}
+
+void hold(Instance* instance) noexcept {
+    ++heldOf(instance)->holders;
+}
+
+void release(Instance* instance) noexcept {
+    HeldInstance* held = heldOf(instance);
+    if (--held->holders == 0)
+        delete held;
+}
+
+} // namespace
+
+void ModelEdit::start(Model& model) {
+    clear();
+    model_ = &model;
+}
+
+void ModelEdit::clear() noexcept {
+    for (Instance* instance : instances_)
+        delete heldOf(instance);
+    instances_.clear();
+    meshes_.clear();
+    materials_.clear();
+}
+
+Mesh* ModelEdit::putMesh(Mesh& source, bool replace, bool create) {
+    Mesh* existing = model_->findMesh(source.name);
+    if (existing && replace) {
+        meshes_.push_back({&source, existing, nullptr});
+        return existing;
+    }
+    if (existing || !create || !Model::isValidMesh(source.vertices, source.normals, source.uvs))
+        return nullptr;
+    meshes_.reserve(meshes_.size() + 1);
+    auto created = std::make_shared<Mesh>();
+    Mesh* raw = created.get();
+    meshes_.push_back({&source, nullptr, std::move(created)});
+    return raw;
+}
+
+IVexoMaterial* ModelEdit::findMaterial(const std::u16string& name) const {
+    if (IVexoMaterial* material = model_->findMaterial(name))
+        return material;
+    for (const NewMaterial& added : materials_)
+        if (added.name == name)
+            return added.material.get();
+    return nullptr;
+}
+
+IVexoMaterial* ModelEdit::materialFor(const std::u16string& storedName, uint32_t materialVersion) {
+    if (IVexoMaterial* material = findMaterial(storedName))
+        return material;
+    if (materialVersion > 1)
+        return nullptr;
+    NewMaterial added{storedName, nullptr};
+    if (materialVersion == 0)
+        added.material = std::make_shared<Material>(storedName, defaultMaterialXml);
+    else
+        added.material = std::make_shared<VexoMaterial>(storedName);
+    materials_.push_back(std::move(added));
+    return materials_.back().material.get();
+}
+
+InstanceId ModelEdit::placeInstance(Mesh* mesh, IVexoMaterial* material, const Matrix& matrix,
+                                    const std::u16string& idText) {
+    instances_.reserve(instances_.size() + 1);
+    auto held = std::make_unique<HeldInstance>();
+    held->instance.mesh = mesh;
+    held->instance.material = material;
+    held->instance.matrix = matrix;
+    held->instance.idText = idText;
+    instances_.push_back(&held.release()->instance);
+    return instanceIdOf(instances_.back());
+}
+
+void ModelEdit::removeCreatedEntries(size_t meshes, size_t materials) noexcept {
+    Model& model = *model_;
+    for (size_t i = 0; i < materials; ++i)
+        model.materials.erase(materials_[i].name);
+    for (size_t i = 0; i < meshes; ++i) {
+        MeshChange& change = meshes_[i];
+        if (!change.created)
+            continue;
+        model.meshes_.erase(change.created->name);
+        change.source->name.swap(change.created->name);
+    }
+}
+
+void ModelEdit::apply() {
+    Model& model = *model_;
+    model.reserveInstances(instances_.size());
+    // The map entries are the last allocations: when one fails, those made so far are taken out again. A new mesh
+    // takes its name from its source first, as its key is a view of its name.
+    size_t materials = 0, meshes = 0;
+    try {
+        for (; materials < materials_.size(); ++materials)
+            model.materials.emplace(materials_[materials].name, materials_[materials].material);
+        for (; meshes < meshes_.size(); ++meshes) {
+            MeshChange& change = meshes_[meshes];
+            if (!change.created)
+                continue;
+            change.created->name.swap(change.source->name);
+            try {
+                model.meshes_.insert(change.created);
+            } catch (...) {
+                change.source->name.swap(change.created->name);
+                throw;
+            }
+        }
+    } catch (...) {
+        removeCreatedEntries(meshes, materials);
+        throw;
+    }
+
+    for (MeshChange& change : meshes_) {
+        Mesh& source = *change.source;
+        Mesh& target = change.existing ? *change.existing : *change.created;
+        target.vertices.swap(source.vertices);
+        target.normals.swap(source.normals);
+        target.uvs.swap(source.uvs);
+        target.faceBytes.swap(source.faceBytes);
+        target.indices.swap(source.indices);
+    }
+    for (Instance* instance : instances_)
+        model.appendInstance(instance);
+    instances_.clear();
+    meshes_.clear();
+    materials_.clear();
+}
+
+Model::Model(const Model& other)
+    : header(other.header), textureFolder(other.textureFolder), materials(other.materials), meshes_(other.meshes_),
+      instances_(other.instances_), byId_(other.byId_) {
+    for (Instance* instance : instances_)
+        hold(instance);
+}
+
+Model& Model::operator=(const Model& other) {
+    if (this == &other)
+        return *this;
+    Model copy(other);
+    std::swap(header, copy.header);
+    textureFolder.swap(copy.textureFolder);
+    materials.swap(copy.materials);
+    std::swap(meshes_, copy.meshes_);
+    instances_.swap(copy.instances_);
+    std::swap(byId_, copy.byId_);
+    return *this;
+}
+
+Model::~Model() {
+    for (Instance* instance : instances_)
+        release(instance);
+}
+
+Mesh* Model::findMesh(std::u16string_view name) const {
+    return meshes_.find(name);
 }
 
 IVexoMaterial* Model::findMaterial(const std::u16string& name) const {
@@ -25,8 +194,8 @@ IVexoMaterial* Model::findMaterial(const std::u16string& name) const {
 
 std::unordered_set<const Mesh*> Model::usedMeshes() const {
     std::unordered_set<const Mesh*> used;
-    used.reserve(meshes.size());
-    for (const auto& instance : instances)
+    used.reserve(meshes_.size());
+    for (const Instance* instance : instances_)
         used.insert(instance->mesh);
     return used;
 }
@@ -37,41 +206,38 @@ bool Model::isValidMesh(const std::vector<float>& vertices, const std::vector<fl
     return v % 3 == 0 && (normals.size() == v || normals.empty()) && uvs.size() == v / 3 * 2;
 }
 
-Mesh* Model::insertMesh(std::shared_ptr<Mesh> mesh) {
-    Mesh* raw = mesh.get();
-    meshes.emplace(mesh->name, std::move(mesh));
-    return raw;
-}
-
 Mesh* Model::addMesh(const std::u16string& name, std::vector<float> vertices, std::vector<float> normals,
                      std::vector<float> uvs, std::vector<uint8_t> faceBytes, std::vector<int32_t> indices) {
-    if (hasMesh(name) || !isValidMesh(vertices, normals, uvs))
-        return nullptr;
-    auto mesh = std::make_shared<Mesh>();
-    mesh->name = name;
-    mesh->vertices = std::move(vertices);
-    mesh->normals = std::move(normals);
-    mesh->uvs = std::move(uvs);
-    mesh->faceBytes = std::move(faceBytes);
-    mesh->indices = std::move(indices);
-    return insertMesh(std::move(mesh));
+    Mesh source{name,           std::move(vertices),  std::move(normals),
+                std::move(uvs), std::move(faceBytes), std::move(indices)};
+    ModelEdit edit(*this);
+    Mesh* mesh = edit.putMesh(source, false, true);
+    edit.apply();
+    return mesh;
 }
 
 Mesh* Model::addMeshArrays(const std::u16string& name, const std::vector<float>& vertices,
                            const std::vector<float>& normals, const std::vector<float>& uvs,
                            const std::vector<uint8_t>& faceBytes, const std::vector<int32_t>& indices) {
-    if (hasMesh(name) || !isValidMesh(vertices, normals, uvs))
-        return nullptr;
     return addMesh(name, vertices, normals, uvs, faceBytes, indices);
 }
 
 Mesh* Model::addFixedMesh(const std::u16string& name, std::vector<float>&& vertices, std::vector<float>&& normals,
                           const std::vector<float>& uvs, const std::vector<uint8_t>& faceBytes,
                           const std::vector<int32_t>& indices) {
-    // Validate before taking the caller's arrays, so a rejected mesh leaves them with the caller.
-    if (hasMesh(name) || !isValidMesh(vertices, normals, uvs))
+    Mesh source{name, {}, {}, uvs, faceBytes, indices};
+    source.vertices.swap(vertices);
+    source.normals.swap(normals);
+    ModelEdit edit(*this);
+    Mesh* mesh = edit.putMesh(source, false, true);
+    if (!mesh) {
+        // A rejected mesh leaves the arrays with the caller.
+        source.vertices.swap(vertices);
+        source.normals.swap(normals);
         return nullptr;
-    return addMesh(name, std::move(vertices), std::move(normals), uvs, faceBytes, indices);
+    }
+    edit.apply();
+    return mesh;
 }
 
 void Model::replaceMeshData(const std::vector<float>& vertices, const std::vector<float>& normals,
@@ -113,27 +279,23 @@ InstanceId Model::addInstanceOf(const std::u16string& meshName, const std::u16st
     IVexoMaterial* material = findMaterial(materialName);
     if (!mesh || !material)
         return 0;
-    auto instance = std::make_shared<Instance>();
-    instance->mesh = mesh;
-    instance->material = material;
-    instance->matrix = matrix;
-    instance->idText = idText;
-    return appendInstance(std::move(instance));
+    ModelEdit edit(*this);
+    const InstanceId id = edit.placeInstance(mesh, material, matrix, idText);
+    edit.apply();
+    return id;
 }
 
 void Model::reserveInstances(size_t count) {
-    const size_t needed = instances.size() + count;
-    if (needed > instances.capacity())
-        instances.reserve(std::max(needed, instances.capacity() * 2));
+    const size_t needed = instances_.size() + count;
+    if (needed > instances_.capacity())
+        instances_.reserve(std::max(needed, instances_.capacity() * 2));
     byId_.reserve(needed);
 }
 
-InstanceId Model::appendInstance(std::shared_ptr<Instance> instance) {
-    reserveInstances(1);
-    Instance* raw = instance.get();
-    byId_.insert(raw);
-    instances.push_back(std::move(instance));
-    return instanceIdOf(raw);
+void Model::appendInstance(Instance* instance) noexcept {
+    hold(instance);
+    byId_.insert(instance);
+    instances_.push_back(instance);
 }
 
 Instance* Model::findInstance(InstanceId id) const {
@@ -145,26 +307,20 @@ void Model::removeInstances(const std::unordered_set<InstanceId>& ids) {
         return;
     // One stable pass: kept instances move forward over the removed ones, then the list is cut.
     size_t out = 0;
-    for (auto& instance : instances) {
-        if (ids.count(instanceIdOf(instance.get()))) {
-            byId_.erase(instance.get());
+    for (Instance* instance : instances_) {
+        if (ids.count(instanceIdOf(instance))) {
+            byId_.erase(instance);
+            release(instance);
             continue;
         }
-        if (&instances[out] != &instance)
-            instances[out] = std::move(instance);
-        ++out;
+        instances_[out++] = instance;
     }
-    instances.resize(out);
+    instances_.resize(out);
 }
 
 void Model::removeUnusedMeshes() {
     const auto used = usedMeshes();
-    for (auto it = meshes.begin(); it != meshes.end();) {
-        if (used.count(it->second.get()))
-            ++it;
-        else
-            it = meshes.erase(it);
-    }
+    meshes_.eraseIf([&](const Mesh& mesh) { return used.count(&mesh) == 0; });
 }
 
 } // namespace vexo

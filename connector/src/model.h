@@ -2,11 +2,13 @@
 #pragma once
 
 #include "instance_index.h"
+#include "mesh_table.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,21 +65,80 @@ inline InstanceId instanceIdOf(const Instance* instance) {
 // The built-in material text used for materials created without a definition.
 extern const char16_t* const defaultMaterialXml;
 
+class Model;
+
+// Changes of a model made ready before any of them is made. The put, material and place calls validate and
+// allocate what the changes need and leave the model as it is; `apply` then makes them all, or none when it fails.
+// The meshes put in one edit have distinct names. An edit dropped before `apply` changes nothing.
+class ModelEdit {
+public:
+    ModelEdit() = default;
+    explicit ModelEdit(Model& model) { start(model); }
+    ModelEdit(const ModelEdit&) = delete;
+    ModelEdit& operator=(const ModelEdit&) = delete;
+    ~ModelEdit() { clear(); }
+
+    // Begins an edit of `model`, dropping what an earlier one prepared and did not apply.
+    void start(Model& model);
+
+    // Gives the mesh of `source`'s name `source`'s arrays. With `replace`, a mesh of that name that the model holds
+    // takes them as they are, unvalidated. Otherwise, with `create`, a model without a mesh of that name gets a new
+    // one when the arrays are valid (whole vertex triples, normals per vertex or none, one uv pair per vertex).
+    // Returns the mesh that will hold the arrays, or null when the mesh changes nothing. `source` must live until
+    // the edit is applied or dropped; applying takes its name (for a new mesh) and swaps its arrays with the mesh's.
+    Mesh* putMesh(Mesh& source, bool replace, bool create);
+    // The material of the stored name that the model holds or this edit adds; when neither has it, a new one by the
+    // material version: 0 the DEFAULT text, 1 an empty property-based material, any other none (null).
+    IVexoMaterial* materialFor(const std::u16string& storedName, uint32_t materialVersion);
+    // The model's material of the exact name, or one this edit adds; null otherwise.
+    IVexoMaterial* findMaterial(const std::u16string& name) const;
+    // Places `mesh` (the model's or one this edit makes) with `material` (the same) and returns the instance's id,
+    // which it keeps once the edit is applied.
+    InstanceId placeInstance(Mesh* mesh, IVexoMaterial* material, const Matrix& matrix, const std::u16string& idText);
+
+    // Makes every prepared change, or none when it throws (an allocation error). The edit is empty afterwards.
+    void apply();
+
+private:
+    struct MeshChange {
+        Mesh* source = nullptr;
+        Mesh* existing = nullptr;      // the model's mesh whose arrays are replaced
+        std::shared_ptr<Mesh> created; // or a new mesh
+    };
+
+    void clear() noexcept;
+    void removeCreatedEntries(size_t meshes, size_t materials) noexcept;
+
+    Model* model_ = nullptr;
+    std::vector<MeshChange> meshes_;
+    struct NewMaterial {
+        std::u16string name;
+        std::shared_ptr<IVexoMaterial> material;
+    };
+
+    std::vector<NewMaterial> materials_;
+    std::vector<Instance*> instances_; // new instances, the edit's own until applied
+};
+
 class Model {
 public:
     Model() = default;
     // Copies share the meshes, materials and instances; the maps and the list are the copy's own.
-    Model(const Model&) = default;
-    Model& operator=(const Model&) = default;
+    Model(const Model& other);
+    Model& operator=(const Model& other);
+    ~Model();
 
     uint32_t header = 11;
     std::u16string textureFolder;
     std::unordered_map<std::u16string, std::shared_ptr<IVexoMaterial>> materials;
-    std::unordered_map<std::u16string, std::shared_ptr<Mesh>> meshes;
-    std::vector<std::shared_ptr<Instance>> instances;
 
-    Mesh* findMesh(const std::u16string& name) const;
-    bool hasMesh(const std::u16string& name) const { return meshes.count(name) != 0; }
+    // Every mesh by name, as (name, mesh) pairs in no meaningful order. A mesh keeps its name while the model holds it.
+    const MeshTable& meshes() const { return meshes_; }
+    // The placed instances, in the order they were added. An instance lives while a model lists it.
+    const std::vector<Instance*>& instances() const { return instances_; }
+
+    Mesh* findMesh(std::u16string_view name) const;
+    bool hasMesh(std::u16string_view name) const { return meshes_.find(name) != nullptr; }
     IVexoMaterial* findMaterial(const std::u16string& name) const;
     std::unordered_set<const Mesh*> usedMeshes() const;
 
@@ -103,13 +164,8 @@ public:
     VexoMaterial* addVexoMaterial(const std::u16string& name);
 
     // Appends an instance of an existing mesh and material; returns its id, or 0 when either is missing.
-    InstanceId addInstanceOf(const std::u16string& meshName, const std::u16string& materialName,
-                             const Matrix& matrix, const std::u16string& idText);
-    // Makes room for `count` more instances, so that as many appendInstance calls then cannot fail.
-    void reserveInstances(size_t count);
-    // Appends an instance whose mesh and material belong to this model and returns its id. Within room made by
-    // reserveInstances it allocates nothing.
-    InstanceId appendInstance(std::shared_ptr<Instance> instance);
+    InstanceId addInstanceOf(const std::u16string& meshName, const std::u16string& materialName, const Matrix& matrix,
+                             const std::u16string& idText);
     // The live instance of an id, or null.
     Instance* findInstance(InstanceId id) const;
     void removeInstances(const std::unordered_set<InstanceId>& ids);
@@ -121,9 +177,16 @@ public:
     static constexpr const char16_t* carrierMeshName = u"@g@m@vexo_";
 
 private:
-    Mesh* insertMesh(std::shared_ptr<Mesh> mesh);
+    friend class ModelEdit;
 
-    // Resolves ids to instances without a list scan; holds the same instances as `instances`.
+    // Makes room for `count` more instances, so that as many appendInstance calls then cannot fail.
+    void reserveInstances(size_t count);
+    // Lists an instance that no model lists yet, within room made by reserveInstances.
+    void appendInstance(Instance* instance) noexcept;
+
+    MeshTable meshes_;
+    std::vector<Instance*> instances_;
+    // Resolves ids to instances without a list scan; holds the same instances as `instances_`.
     InstanceIndex byId_;
 };
 

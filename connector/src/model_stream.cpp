@@ -77,7 +77,7 @@ void VexoSync::writeMesh(const Mesh& mesh, const Writer& write) {
 
 uint64_t VexoSync::triangleCount(const Model& model) {
     uint64_t count = 0;
-    for (const auto& instance : model.instances)
+    for (const auto& instance : model.instances())
         count += instance->mesh->indices.size() / 3;
     return count;
 }
@@ -97,11 +97,11 @@ void VexoSync::writeModel(const SceneContext& context, const Model& model, const
     writeUInt32(streamCount(model.materials.size()), write);
     for (const auto& entry : model.materials)
         writeMaterial(*entry.second, write);
-    writeUInt32(streamCount(model.instances.size()), write);
-    for (const auto& instance : model.instances)
+    writeUInt32(streamCount(model.instances().size()), write);
+    for (const auto& instance : model.instances())
         writeInstance(*instance, write);
-    writeUInt32(streamCount(model.meshes.size()), write);
-    for (const auto& entry : model.meshes)
+    writeUInt32(streamCount(model.meshes().size()), write);
+    for (const auto& entry : model.meshes())
         writeMesh(*entry.second, write);
 }
 

@@ -20,8 +20,6 @@ constexpr size_t kStagedTriples = 512;
 // Batches of up to this many triangles (and no indices) wait among the pending ones.
 constexpr size_t kSmallBatch = 8;
 
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 // Texts compared as their code units, as the maps compare keys, with one memcmp rather than unit by unit.
 bool sameText(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
@@ -123,17 +121,16 @@ void NodeBuilder::beginNode(std::u16string_view name, const float* m) {
 void NodeBuilder::beginNodeWithIdText(std::u16string_view name, const float* m, std::u16string_view idText) {
     if (name.empty())
         return;
-    std::vector<InstanceId>* ids = &nodeInstances.try_emplace(std::u16string(name)).first->second;
-    transform = m;
-    nodeIdText = idText;
-    nodeName = name;
-    openIds_ = ids;
+    nodeInstances_.tryEmplace(name);
+    transform_ = m;
+    nodeIdText_ = idText;
+    nodeName_ = name;
 }
 
 std::u16string NodeBuilder::subMeshName(std::u16string_view material) const {
     std::u16string name;
-    name.reserve(nodeName.size() + 1 + material.size());
-    name = nodeName;
+    name.reserve(nodeName_.size() + 1 + material.size());
+    name = nodeName_;
     std::replace(name.begin(), name.end(), u'_', u'@');
     name += u'_';
     name += material;
@@ -142,8 +139,8 @@ std::u16string NodeBuilder::subMeshName(std::u16string_view material) const {
 
 size_t NodeBuilder::findSubMesh(std::u16string_view material) const {
     if (subMeshIndex_.empty()) {
-        for (size_t i = 0; i < subMeshes.size(); ++i)
-            if (sameText(subMeshes[i].material, material))
+        for (size_t i = 0; i < subMeshes_.size(); ++i)
+            if (sameText(subMeshes_[i].material, material))
                 return i;
         return kNoSubMesh;
     }
@@ -155,20 +152,21 @@ size_t NodeBuilder::addSubMesh(std::u16string_view material) {
     SubMesh added;
     added.material = material;
     added.mesh.name = subMeshName(material);
-    if (hint != 0) {
-        // The products wrap in 32 bits as the hint is specified.
-        added.mesh.vertices.reserve(uint32_t(hint * 9u));
-        added.mesh.normals.reserve(uint32_t(hint * 9u));
-        added.mesh.uvs.reserve(uint32_t(hint * 6u));
+    if (hint_ != 0) {
+        // Room for the hinted triangles, counted in 32 bits like the hint_ itself: a hint_ beyond 477 million
+        // triangles wraps to a smaller room. The room is only a head start, the arrays grow past it as needed.
+        added.mesh.vertices.reserve(uint32_t(hint_ * 9u));
+        added.mesh.normals.reserve(uint32_t(hint_ * 9u));
+        added.mesh.uvs.reserve(uint32_t(hint_ * 6u));
     }
-    subMeshes.push_back(std::move(added));
-    const size_t position = subMeshes.size() - 1;
+    subMeshes_.push_back(std::move(added));
+    const size_t position = subMeshes_.size() - 1;
     try {
-        if (subMeshes.size() > kScannedSubMeshes) {
+        if (subMeshes_.size() > kScannedSubMeshes) {
             if (subMeshIndex_.empty())
                 for (size_t i = 0; i < position; ++i)
-                    subMeshIndex_.emplace(subMeshes[i].material, i);
-            subMeshIndex_.emplace(subMeshes[position].material, position);
+                    subMeshIndex_.emplace(subMeshes_[i].material, i);
+            subMeshIndex_.emplace(subMeshes_[position].material, position);
         }
     } catch (...) {
         forgetNewestSubMesh();
@@ -179,22 +177,22 @@ size_t NodeBuilder::addSubMesh(std::u16string_view material) {
 
 void NodeBuilder::forgetNewestSubMesh() noexcept {
     if (!subMeshIndex_.empty())
-        subMeshIndex_.erase(subMeshes.back().material);
-    subMeshes.pop_back();
-    if (subMeshes.size() <= kScannedSubMeshes)
+        subMeshIndex_.erase(subMeshes_.back().material);
+    subMeshes_.pop_back();
+    if (subMeshes_.size() <= kScannedSubMeshes)
         subMeshIndex_.clear();
     lastSubMesh_ = 0;
 }
 
 Mesh& NodeBuilder::subMeshFor(std::u16string_view material) {
     // Consecutive batches usually share a material: the latest submesh is checked first.
-    if (lastSubMesh_ < subMeshes.size() && sameText(subMeshes[lastSubMesh_].material, material))
-        return subMeshes[lastSubMesh_].mesh;
+    if (lastSubMesh_ < subMeshes_.size() && sameText(subMeshes_[lastSubMesh_].material, material))
+        return subMeshes_[lastSubMesh_].mesh;
     size_t position = findSubMesh(material);
     if (position == kNoSubMesh)
         position = addSubMesh(material);
     lastSubMesh_ = position;
-    return subMeshes[position].mesh;
+    return subMeshes_[position].mesh;
 }
 
 void NodeBuilder::addTriangles(std::u16string_view material, int64_t count, const float* positions,
@@ -204,7 +202,7 @@ void NodeBuilder::addTriangles(std::u16string_view material, int64_t count, cons
         throw std::length_error("triangle count out of range");
     const size_t triples = static_cast<size_t>(count) * 3;
 
-    const size_t submeshesBefore = subMeshes.size();
+    const size_t submeshesBefore = subMeshes_.size();
     Mesh& mesh = subMeshFor(material);
     const size_t position = lastSubMesh_;
     const bool small = !indices && static_cast<size_t>(count) <= kSmallBatch;
@@ -228,7 +226,7 @@ void NodeBuilder::addTriangles(std::u16string_view material, int64_t count, cons
         if (indices)
             reserveMore(mesh.indices, indexCount);
     } catch (...) {
-        if (subMeshes.size() != submeshesBefore)
+        if (subMeshes_.size() != submeshesBefore)
             forgetNewestSubMesh();
         throw;
     }
@@ -278,7 +276,7 @@ void NodeBuilder::flushPending() {
     Pending& pending = *pending_;
     if (pending.triangles == 0)
         return;
-    Mesh& mesh = subMeshes[pending.subMesh].mesh;
+    Mesh& mesh = subMeshes_[pending.subMesh].mesh;
     const size_t triples = pending.triangles * 3;
     const bool keepNormals = pending.withNormals && mesh.normals.size() == mesh.vertices.size();
     reserveMore(mesh.vertices, triples * 3);
@@ -295,101 +293,36 @@ void NodeBuilder::flushPending() {
     pending.triangles = 0;
 }
 
+const NodeIds* NodeBuilder::idsOf(const std::u16string& name) const {
+    return nodeInstances_.find(name);
+}
+
 const std::vector<SubMesh>& NodeBuilder::gathered() {
     flushPending();
-    return subMeshes;
+    return subMeshes_;
 }
 
-void NodeBuilder::prepareEnd(std::vector<InstanceId>& ids) {
-    const Model& model = context.model();
-    static const std::vector<float> noNormals;
-    Matrix matrix;
-    std::memcpy(matrix.data(), transform ? transform : kIdentity, sizeof matrix);
-
-    prepared_.resize(subMeshes.size());
-    size_t instanceCount = 0;
-    for (size_t i = 0; i < subMeshes.size(); ++i) {
-        const SubMesh& source = subMeshes[i];
-        const Mesh& mesh = source.mesh;
-        PreparedEnd& p = prepared_[i];
-
-        const size_t vertexCount = mesh.vertices.size() / 3;
-        p.dropNormals = mesh.normals.size() / 3 != vertexCount;
-        p.generateIndices = mesh.indices.empty();
-        if (p.generateIndices) {
+void NodeBuilder::prepareEnd(NodeIds& ids) {
+    edit_.start(context.model());
+    generatedIndices_.assign(subMeshes_.size(), false);
+    ids.reserveMore(subMeshes_.size());
+    for (size_t i = 0; i < subMeshes_.size(); ++i) {
+        SubMesh& source = subMeshes_[i];
+        Mesh& mesh = source.mesh;
+        if (mesh.indices.empty()) {
+            const size_t vertexCount = mesh.vertices.size() / 3;
             if (vertexCount > size_t(std::numeric_limits<int32_t>::max()) + 1)
                 throw std::length_error("too many vertices for 32-bit indices");
-            p.indices.reserve(vertexCount);
-            p.indices.insert(p.indices.end(), Counter(0), Counter(vertexCount));
+            mesh.indices.reserve(vertexCount);
+            generatedIndices_[i] = true;
+            mesh.indices.insert(mesh.indices.end(), Counter(0), Counter(vertexCount));
         }
-
-        p.existing = model.findMesh(mesh.name);
-        if (!p.existing && Model::isValidMesh(mesh.vertices, p.dropNormals ? noNormals : mesh.normals, mesh.uvs))
-            p.created = std::make_shared<Mesh>();
-
-        // The material as SceneContext::addInstance finds or creates it. Most names are stored as given: they are
-        // looked up without a copy.
-        const bool storedAsGiven = !source.material.empty() && source.material.find(u'/') == std::u16string::npos;
-        if (!storedAsGiven)
-            p.materialName =
-                source.material.empty() ? std::u16string(noMaterialName) : storedMaterialName(source.material);
-        const std::u16string& stored = storedAsGiven ? source.material : p.materialName;
-        IVexoMaterial* material = model.findMaterial(stored);
-        for (size_t j = 0; j < i && !material; ++j)
-            if (prepared_[j].createdMaterial && prepared_[j].materialName == stored)
-                material = prepared_[j].createdMaterial.get();
-        if (!material) {
-            p.materialName = stored;
-            if (context.materialVersion() == 0)
-                p.createdMaterial = std::make_shared<Material>(p.materialName, defaultMaterialXml);
-            else if (context.materialVersion() == 1)
-                p.createdMaterial = std::make_shared<VexoMaterial>(p.materialName);
-            material = p.createdMaterial.get();
-        }
-
-        Mesh* placed = p.existing ? p.existing : p.created.get();
-        if (placed && material) {
-            p.instance = std::make_shared<Instance>();
-            p.instance->mesh = placed;
-            p.instance->material = material;
-            p.instance->matrix = matrix;
-            p.instance->idText = nodeIdText;
-            ++instanceCount;
-        }
-    }
-    context.model().reserveInstances(instanceCount);
-    reserveMore(ids, subMeshes.size());
-}
-
-void NodeBuilder::insertPreparedEntries() {
-    Model& model = context.model();
-    try {
-        for (PreparedEnd& p : prepared_)
-            if (p.createdMaterial)
-                model.materials.emplace(p.materialName, p.createdMaterial);
-        for (size_t i = 0; i < prepared_.size(); ++i)
-            if (prepared_[i].created)
-                model.meshes.emplace(subMeshes[i].mesh.name, prepared_[i].created);
-    } catch (...) {
-        removePreparedEntries();
-        throw;
-    }
-}
-
-void NodeBuilder::removePreparedEntries() noexcept {
-    Model& model = context.model();
-    for (size_t i = 0; i < prepared_.size(); ++i) {
-        const PreparedEnd& p = prepared_[i];
-        if (p.createdMaterial) {
-            const auto found = model.materials.find(p.materialName);
-            if (found != model.materials.end() && found->second == p.createdMaterial)
-                model.materials.erase(found);
-        }
-        if (p.created) {
-            const auto found = model.meshes.find(subMeshes[i].mesh.name);
-            if (found != model.meshes.end() && found->second == p.created)
-                model.meshes.erase(found);
-        }
+        // A mesh without normals keeps no room for them (a hint may have made some).
+        if (mesh.normals.size() != mesh.vertices.size())
+            std::vector<float>().swap(mesh.normals);
+        // The mesh and the instance as SceneContext's update-mesh, add-mesh and add-instance make them.
+        Mesh* placed = edit_.putMesh(mesh, true, true);
+        ids.push_back(context.placeInstance(edit_, placed, source.material, transform_, nodeIdText_));
     }
 }
 
@@ -401,57 +334,35 @@ void NodeBuilder::endNode() {
     }
     flushPending();
     // The name's list is gone when the node was deleted while open: the end starts a new one.
-    const bool newList = !openIds_;
-    if (newList)
-        openIds_ = &nodeInstances.try_emplace(nodeName).first->second;
+    bool newList = false;
+    NodeIds& ids = nodeInstances_.tryEmplace(nodeName_, &newList);
+    const size_t idsBefore = ids.size();
     try {
-        prepareEnd(*openIds_);
-        insertPreparedEntries();
+        prepareEnd(ids);
+        edit_.apply();
     } catch (...) {
-        prepared_.clear();
-        if (newList) {
-            nodeInstances.erase(nodeName);
-            openIds_ = nullptr;
-        }
+        edit_.start(context.model());
+        for (size_t i = 0; i < generatedIndices_.size(); ++i)
+            if (generatedIndices_[i])
+                std::vector<int32_t>().swap(subMeshes_[i].mesh.indices);
+        ids.truncate(idsBefore);
+        if (newList)
+            nodeInstances_.erase(nodeName_);
         throw;
     }
-
-    // From here on nothing allocates: the arrays move into the model and the instances take their reserved room.
-    Model& model = context.model();
-    for (size_t i = 0; i < subMeshes.size(); ++i) {
-        Mesh& mesh = subMeshes[i].mesh;
-        PreparedEnd& p = prepared_[i];
-        if (p.dropNormals || mesh.normals.empty())
-            std::vector<float>().swap(mesh.normals); // with the room a hint may have reserved for them
-        if (p.generateIndices)
-            mesh.indices.swap(p.indices);
-        Mesh* target = p.existing ? p.existing : p.created.get();
-        if (target) {
-            if (p.created)
-                target->name = std::move(mesh.name);
-            target->vertices.swap(mesh.vertices);
-            target->normals.swap(mesh.normals);
-            target->uvs.swap(mesh.uvs);
-            target->faceBytes.swap(mesh.faceBytes);
-            target->indices.swap(mesh.indices);
-        }
-        openIds_->push_back(p.instance ? model.appendInstance(std::move(p.instance)) : 0);
-    }
-    prepared_.clear();
     clearOpenNode();
 }
 
 void NodeBuilder::clearOpenNode() noexcept {
     pending_->triangles = 0;
-    subMeshes.clear();
+    subMeshes_.clear();
     subMeshIndex_.clear();
     lastSubMesh_ = 0;
-    nodeName.clear();
-    nodeIdText.clear();
-    hint = 0;
-    openIds_ = nullptr;
+    nodeName_.clear();
+    nodeIdText_.clear();
+    hint_ = 0;
     // The caller's buffer may be gone once the node has ended.
-    transform = nullptr;
+    transform_ = nullptr;
 }
 
 void NodeBuilder::duplicateNode(const std::u16string& source, const std::u16string& newName, const float* m) {
@@ -465,30 +376,31 @@ void NodeBuilder::duplicateNodeWithIdText(const std::u16string& source, const st
 
 void NodeBuilder::duplicate(const std::u16string& source, const std::u16string& newName, const float* m,
                             const std::u16string& idText) {
-    auto& target = nodeInstances[newName];
-    auto found = nodeInstances.find(source);
-    if (found == nodeInstances.end())
+    nodeInstances_.tryEmplace(newName);
+    const NodeIds* found = nodeInstances_.find(source);
+    if (!found)
         return;
     // The source list as it stood at the call: a node duplicated onto itself doubles once.
-    const std::vector<InstanceId> sourceIds = found->second;
+    const std::vector<InstanceId> sourceIds(found->begin(), found->end());
+    // Nothing adds names while the instances are placed, so the list stays where it is.
+    NodeIds& target = *nodeInstances_.find(newName);
     for (InstanceId id : sourceIds) {
         const Instance* instance = id ? context.model().findInstance(id) : nullptr;
         if (!instance)
             continue;
+        target.reserveMore(1);
         target.push_back(context.addInstance(instance->mesh->name, instance->material->name(), m, idText));
     }
 }
 
 void NodeBuilder::deleteNode(const std::u16string& name) {
-    auto found = nodeInstances.find(name);
-    if (found == nodeInstances.end())
+    const NodeIds* found = nodeInstances_.find(name);
+    if (!found)
         return;
-    for (InstanceId id : found->second)
+    for (InstanceId id : *found)
         if (id != 0)
             context.markForDeletion(id);
-    if (&found->second == openIds_)
-        openIds_ = nullptr;
-    nodeInstances.erase(found);
+    nodeInstances_.erase(name);
 }
 
 } // namespace vexo

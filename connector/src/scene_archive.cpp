@@ -146,7 +146,7 @@ bool SceneContext::copyTextures(const std::u16string& folder, FileError* error) 
 bool VexoSync::writeInfoJson(const SceneContext& context, const std::u16string& path, FileError* error) {
     nlohmann::json info;
     info["productID"] = newGuidHex();
-    for (const auto& instance : context.model().instances)
+    for (const auto& instance : context.model().instances())
         info["instanceIdArray"].push_back(wideToUtf8(instance->idText + u"/" + instance->material->name()));
     const std::string text = info.dump();
     return replaceFile(

@@ -87,7 +87,7 @@ void prepareModel(SceneContext& context, Model& model, bool genMatInstances) {
 void rawSequence(SceneContext& context, bool genMatInstances, bool newer) {
     Model& model = context.model();
     VexoSync::prepareTransfer(context);
-    if (model.instances.empty())
+    if (model.instances().empty())
         return;
     {
         PreparationUndo undo(context, model, genMatInstances);
@@ -185,8 +185,8 @@ VexoSync::Writer VexoSync::toShareMem(uint8_t*& cursor) {
 std::u16string VexoSync::instancePathsJson(const Model& model) {
     nlohmann::json paths = nlohmann::json::array();
     auto& list = paths.get_ref<nlohmann::json::array_t&>();
-    list.reserve(model.instances.size());
-    for (const auto& instance : model.instances)
+    list.reserve(model.instances().size());
+    for (const auto& instance : model.instances())
         list.emplace_back(wideToUtf8(instance->idText + u"/" + instance->material->name()));
     nlohmann::json json;
     json["instance_paths"] = std::move(paths);
@@ -195,14 +195,14 @@ std::u16string VexoSync::instancePathsJson(const Model& model) {
 
 uint64_t VexoSync::instanceBytes(const Model& model) {
     uint64_t bytes = 0;
-    for (const auto& instance : model.instances)
+    for (const auto& instance : model.instances())
         bytes += 72 + unitBytes(instance->mesh->name) + unitBytes(instance->material->name());
     return bytes;
 }
 
 uint64_t VexoSync::largestArrayBytes(const Model& model) {
     uint64_t largest = 0;
-    for (const auto& entry : model.meshes) {
+    for (const auto& entry : model.meshes()) {
         const Mesh& mesh = *entry.second;
         largest = std::max({largest, uint64_t(mesh.vertices.size()) * 4, uint64_t(mesh.normals.size()) * 4,
                             uint64_t(mesh.uvs.size()) * 4, uint64_t(mesh.faceBytes.size()),
@@ -239,9 +239,9 @@ void transferBlocks(const SceneContext& context, const Model& model, const Trans
     channel.receive();
 
     cursor = view;
-    for (const auto& instance : model.instances)
+    for (const auto& instance : model.instances())
         VexoSync::writeInstance(*instance, toView);
-    channel.sendUInt32(count32(model.instances.size()));
+    channel.sendUInt32(count32(model.instances().size()));
     channel.receive();
 
     const auto used = model.usedMeshes();
@@ -276,7 +276,7 @@ void transferProtocol(SceneContext& context, const Model& model, const TransferT
 }
 
 void transferPass(SceneContext& context, const Model& model, bool newer) {
-    if (model.instances.empty())
+    if (model.instances().empty())
         return;
     TransferTexts texts;
     uint64_t size = 0;
@@ -327,7 +327,7 @@ void VexoSync::sendRaw(SceneContext& context, bool genMatInstances) {
 
 void VexoSync::sendProcessed(SceneContext& context, bool genMatInstances) {
     prepareTransfer(context);
-    if (context.model().instances.empty())
+    if (context.model().instances().empty())
         return;
     // The copy shares its unmerged instances with the session's model, and a baked one points at a mesh only the
     // copy owns: the copy must outlive the undo below.

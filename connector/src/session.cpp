@@ -21,31 +21,37 @@ Mesh* SceneContext::addMesh(const std::u16string& name, std::vector<float> verti
 
 void SceneContext::updateMesh(const std::u16string& name, std::vector<float> vertices, std::vector<float> normals,
                               std::vector<float> uvs, std::vector<uint8_t> faceBytes, std::vector<int32_t> indices) {
-    Mesh* mesh = model_.findMesh(name);
-    if (!mesh)
-        return;
-    mesh->vertices = std::move(vertices);
-    mesh->normals = std::move(normals);
-    mesh->uvs = std::move(uvs);
-    mesh->faceBytes = std::move(faceBytes);
-    mesh->indices = std::move(indices);
+    Mesh arrays{name,           std::move(vertices),  std::move(normals),
+                std::move(uvs), std::move(faceBytes), std::move(indices)};
+    ModelEdit edit(model_);
+    edit.putMesh(arrays, true, false);
+    edit.apply();
 }
 
 InstanceId SceneContext::addInstance(const std::u16string& meshName, const std::u16string& materialName,
                                      const float* matrix, const std::u16string& idText) {
+    ModelEdit edit(model_);
+    const InstanceId id = placeInstance(edit, model_.findMesh(meshName), materialName, matrix, idText);
+    edit.apply();
+    return id;
+}
+
+InstanceId SceneContext::placeInstance(ModelEdit& edit, Mesh* mesh, const std::u16string& materialName,
+                                       const float* matrix, const std::u16string& idText) {
     // A node begun or duplicated without a matrix stands where it was modelled.
     Matrix copy = kIdentityMatrix;
     if (matrix)
         std::memcpy(copy.data(), matrix, sizeof copy);
-    const std::u16string material = materialName.empty() ? std::u16string(noMaterialName)
-                                                          : storedMaterialName(materialName);
-    if (!model_.findMaterial(material)) {
-        if (materialVersion_ == 0)
-            model_.addDefaultMaterial(material);
-        else if (materialVersion_ == 1)
-            model_.addVexoMaterial(material);
-    }
-    return model_.addInstanceOf(meshName, material, copy, idText);
+    // Most names are stored as given: they are looked up without a copy.
+    IVexoMaterial* material = nullptr;
+    if (!materialName.empty() && materialName.find(u'/') == std::u16string::npos)
+        material = edit.materialFor(materialName, materialVersion_);
+    else
+        material = edit.materialFor(
+            materialName.empty() ? std::u16string(noMaterialName) : storedMaterialName(materialName), materialVersion_);
+    if (!mesh || !material)
+        return 0;
+    return edit.placeInstance(mesh, material, copy, idText);
 }
 
 void SceneContext::applyPendingDeletions() {

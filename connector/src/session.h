@@ -83,6 +83,10 @@ public:
     // matrix places it with the identity.
     InstanceId addInstance(const std::u16string& meshName, const std::u16string& materialName, const float* matrix,
                            const std::u16string& idText);
+    // The add-instance of `edit`, for a mesh of the model or of the edit (null: no instance, 0); the material is
+    // found or made in the edit.
+    InstanceId placeInstance(ModelEdit& edit, Mesh* mesh, const std::u16string& materialName, const float* matrix,
+                             const std::u16string& idText);
 
     // Instances deleted by the caller leave the model at the start of the next transfer.
     void markForDeletion(InstanceId id) { pendingDeletions_.insert(id); }

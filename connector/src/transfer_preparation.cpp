@@ -63,7 +63,7 @@ void VexoSync::prepareTransfer(SceneContext& context) {
 
 void VexoSync::fixInstanceTransforms(SceneContext& context, Model& model) {
     uint32_t baked = 0;
-    const auto snapshot = model.instances;
+    const auto snapshot = model.instances();
     for (const auto& instance : snapshot) {
         const Matrix& m = instance->matrix;
         if (VexoModelUtils::isIdentity(m) || hasAcceptableAxes(m))
@@ -89,8 +89,8 @@ void VexoSync::fixInstanceTransforms(SceneContext& context, Model& model) {
 
 Mesh* VexoSync::addCarrierTriangle(SceneContext&, Model& model) {
     float x = 0, y = 0, z = 0;
-    if (!model.instances.empty()) {
-        const std::vector<float>& first = model.instances.front()->mesh->vertices;
+    if (!model.instances().empty()) {
+        const std::vector<float>& first = model.instances().front()->mesh->vertices;
         if (first.size() >= 3) {
             x = first[0];
             y = first[1];
@@ -112,7 +112,7 @@ Mesh* VexoSync::addCarrierTriangle(SceneContext&, Model& model) {
 
 void VexoSync::addMaterialCarrier(SceneContext& context, Model& model, const std::shared_ptr<IVexoMaterial>& material,
                                   const Mesh& carrier) {
-    const Matrix matrix = model.instances.empty() ? kIdentity : model.instances.front()->matrix;
+    const Matrix matrix = model.instances().empty() ? kIdentity : model.instances().front()->matrix;
     context.addGeneratedInstance(model.addInstanceOf(carrier.name, material->name(), matrix, kCarrierIdText));
 }
 

@@ -126,7 +126,7 @@ protected:
     }
     std::vector<std::u16string> instanceMeshes() const {
         std::vector<std::u16string> names;
-        for (const auto& instance : model.instances)
+        for (const auto& instance : model.instances())
             names.push_back(instance->mesh->name);
         return names;
     }
@@ -147,7 +147,7 @@ TEST_F(MergeTest, SingleInstancedMeshesOfAMaterialBecomeOneWorldSpaceMesh) {
     VexoModelUtils::MergeSingleInstancedMesh(model);
 
     EXPECT_EQ(instanceMeshes(), (Names{u"shared", u"shared", u"M_vexo_merged"}));
-    const Instance& merged = *model.instances.back();
+    const Instance& merged = *model.instances().back();
     EXPECT_TRUE(VexoModelUtils::isIdentity(merged.matrix));
     EXPECT_EQ(merged.idText, u"");
     EXPECT_EQ(merged.material, model.findMaterial(u"M"));
@@ -157,7 +157,7 @@ TEST_F(MergeTest, SingleInstancedMeshesOfAMaterialBecomeOneWorldSpaceMesh) {
     EXPECT_EQ(m.uvs.size(), 12u);
     EXPECT_EQ(m.indices, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(m.faceBytes, (std::vector<uint8_t>{1, 1}));
-    EXPECT_EQ(model.meshes.size(), 4u); // the merged meshes stay, unused
+    EXPECT_EQ(model.meshes().size(), 4u); // the merged meshes stay, unused
 }
 
 TEST_F(MergeTest, EachMeshKeepsItsOwnTriangles) {
@@ -169,8 +169,8 @@ TEST_F(MergeTest, EachMeshKeepsItsOwnTriangles) {
     place(u"tri", u"M");
     VexoModelUtils::MergeSingleInstancedMesh(model);
     ASSERT_EQ(instanceMeshes(), (Names{u"M_vexo_merged"}));
-    EXPECT_EQ(model.instances[0]->mesh->indices, (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 9, 8, 7}));
-    EXPECT_TRUE(model.instances[0]->mesh->normals.empty());
+    EXPECT_EQ(model.instances()[0]->mesh->indices, (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 9, 8, 7}));
+    EXPECT_TRUE(model.instances()[0]->mesh->normals.empty());
 }
 
 TEST_F(MergeTest, IdentityInstancesAreCopiedRaw) {
@@ -179,7 +179,7 @@ TEST_F(MergeTest, IdentityInstancesAreCopiedRaw) {
     place(u"a", u"M");
     place(u"b", u"M", matrix({{13, 1}}));
     VexoModelUtils::MergeSingleInstancedMesh(model);
-    EXPECT_EQ(model.instances[0]->mesh->normals, (Floats{0, 0, 2, 0, 0, 2, 0, 0, 2, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(model.instances()[0]->mesh->normals, (Floats{0, 0, 2, 0, 0, 2, 0, 0, 2, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
 }
 
 TEST_F(MergeTest, MaterialsMergeSeparatelyInOrderOfFirstAppearance) {
@@ -200,10 +200,10 @@ TEST_F(MergeTest, NothingToMergeLeavesTheModel) {
     place(u"a", u"M");
     place(u"a", u"M");
     place(u"b", u"N");
-    const auto before = model.instances;
+    const auto before = model.instances();
     VexoModelUtils::MergeSingleInstancedMesh(model);
-    EXPECT_EQ(model.instances, before);
-    EXPECT_EQ(model.meshes.size(), 2u);
+    EXPECT_EQ(model.instances(), before);
+    EXPECT_EQ(model.meshes().size(), 2u);
 }
 
 TEST_F(MergeTest, EmptyMeshesMergeIntoOneEmptyMesh) {
@@ -213,8 +213,8 @@ TEST_F(MergeTest, EmptyMeshesMergeIntoOneEmptyMesh) {
     place(u"e2", u"M", matrix({{0, 5}}));
     VexoModelUtils::MergeSingleInstancedMesh(model);
     ASSERT_EQ(instanceMeshes(), (Names{u"M_vexo_merged"}));
-    EXPECT_TRUE(model.instances[0]->mesh->vertices.empty());
-    EXPECT_TRUE(model.instances[0]->mesh->indices.empty());
+    EXPECT_TRUE(model.instances()[0]->mesh->vertices.empty());
+    EXPECT_TRUE(model.instances()[0]->mesh->indices.empty());
 }
 
 // A group that cannot become one valid mesh keeps all of its instances and meshes.
@@ -244,11 +244,11 @@ TEST_F(MergeTest, GroupsThatCannotMergeStayAsTheyAre) {
         place(u"a", u"M");
         place(u"b", u"M", matrix({{12, 1}}));
         c.spoil(model);
-        const auto before = model.instances;
-        const size_t meshes = model.meshes.size();
+        const auto before = model.instances();
+        const size_t meshes = model.meshes().size();
         VexoModelUtils::MergeSingleInstancedMesh(model);
-        EXPECT_EQ(model.instances, before) << c.what;
-        EXPECT_EQ(model.meshes.size(), meshes) << c.what;
+        EXPECT_EQ(model.instances(), before) << c.what;
+        EXPECT_EQ(model.meshes().size(), meshes) << c.what;
     }
 }
 
@@ -259,11 +259,11 @@ TEST_F(MergeTest, MergingACopyLeavesTheSourceModel) {
     place(u"b", u"M", matrix({{12, 1}}));
     Model copy(model);
     VexoModelUtils::MergeSingleInstancedMesh(copy);
-    EXPECT_EQ(copy.instances.size(), 1u);
-    EXPECT_EQ(model.instances.size(), 2u);
-    EXPECT_EQ(model.meshes.size(), 2u);
+    EXPECT_EQ(copy.instances().size(), 1u);
+    EXPECT_EQ(model.instances().size(), 2u);
+    EXPECT_EQ(model.meshes().size(), 2u);
     EXPECT_EQ(model.findMesh(u"b")->vertices, tri);
-    EXPECT_NE(model.findInstance(instanceIdOf(model.instances[1].get())), nullptr);
+    EXPECT_NE(model.findInstance(instanceIdOf(model.instances()[1])), nullptr);
 }
 
 } // namespace

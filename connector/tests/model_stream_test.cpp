@@ -197,7 +197,7 @@ TEST_F(ModelStreamTest, ProcessedSaveMergesACopy) {
     addTriangleNode(u"B", u"M", moved);
     VexoSaveProcessedToFile(h, widePath(folder / "p.vexomesh").c_str());
     EXPECT_EQ(VexoInstanceCount(h), 2u);
-    EXPECT_EQ(model().meshes.size(), 2u);
+    EXPECT_EQ(model().meshes().size(), 2u);
     const ModelStream stream = streamOf(readFile(folder / "p.vexomesh"));
     ASSERT_EQ(stream.instances.size(), 1u);
     EXPECT_EQ(stream.instances[0].mesh, u"M_vexo_merged");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ TEST(ModelMesh, AnExistingNameIsNeverOverwritten) {
 TEST(ModelMesh, CarrierReplacementNeedsTheCarrierAndValidArrays) {
     Model model;
     model.replaceMeshData(floats(9), {}, floats(6), {}, {0, 1, 2});
-    EXPECT_TRUE(model.meshes.empty());
+    EXPECT_TRUE(model.meshes().empty());
 
     Mesh* carrier = model.addMesh(Model::carrierMeshName, {}, {}, {}, {}, {});
     ASSERT_NE(carrier, nullptr);
@@ -98,7 +99,7 @@ protected:
 TEST_F(ModelInstances, NeedBothMeshAndMaterial) {
     EXPECT_EQ(model.addInstanceOf(u"A", u"Missing", kIdentity, u""), 0u);
     EXPECT_EQ(model.addInstanceOf(u"Missing", u"M", kIdentity, u""), 0u);
-    EXPECT_TRUE(model.instances.empty());
+    EXPECT_TRUE(model.instances().empty());
     EXPECT_EQ(model.materials.size(), 1u);
 
     const InstanceId id = model.addInstanceOf(u"A", u"M", kIdentity, u"node/7");
@@ -118,11 +119,11 @@ TEST_F(ModelInstances, RemovalKeepsTheOrderOfTheRest) {
 
     model.removeInstances({});
     model.removeInstances({12345});
-    EXPECT_EQ(model.instances.size(), 5u);
+    EXPECT_EQ(model.instances().size(), 5u);
 
     model.removeInstances({ids[1], ids[3]});
     std::u16string order;
-    for (const auto& instance : model.instances)
+    for (const auto& instance : model.instances())
         order += instance->idText;
     EXPECT_EQ(order, u"024");
     EXPECT_EQ(model.findInstance(ids[1]), nullptr);
@@ -133,7 +134,7 @@ TEST_F(ModelInstances, UnusedMeshesGoOnlyWhenNoInstanceRefersToThem) {
     const InstanceId a = model.addInstanceOf(u"A", u"M", kIdentity, u"");
     model.addInstanceOf(u"B", u"M", kIdentity, u"");
     model.removeUnusedMeshes();
-    EXPECT_EQ(model.meshes.size(), 2u);
+    EXPECT_EQ(model.meshes().size(), 2u);
     EXPECT_EQ(model.usedMeshes().size(), 2u);
 
     model.removeInstances({a});
@@ -153,12 +154,60 @@ TEST_F(ModelInstances, CopiesShareObjectsButNotTheirLists) {
     copy.addInstanceOf(u"B", u"M", kIdentity, u"");
     copy.addMesh(u"C", {}, {}, {}, {}, {});
     copy.removeInstances({id});
-    EXPECT_EQ(model.instances.size(), 1u);
+    EXPECT_EQ(model.instances().size(), 1u);
     EXPECT_FALSE(model.hasMesh(u"C"));
     EXPECT_NE(model.findInstance(id), nullptr);
 
     copy.findMesh(u"B")->vertices = floats(3);
     EXPECT_EQ(model.findMesh(u"B")->vertices.size(), 3u);
+}
+
+// The mesh table probes past other names; removing many meshes at once must leave every other name reachable.
+TEST_F(ModelInstances, RemovingManyUnusedMeshesKeepsEveryUsedOneReachable) {
+    std::vector<InstanceId> unused;
+    for (int i = 0; i < 2000; ++i) {
+        const std::u16string name = u"mesh " + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(0x100 + i);
+        ASSERT_NE(model.addMesh(name, {}, {}, {}, {}, {}), nullptr);
+        const InstanceId id = model.addInstanceOf(name, u"M", kIdentity, name);
+        if (i % 3 != 0)
+            unused.push_back(id);
+    }
+    model.removeInstances({unused.begin(), unused.end()});
+    model.removeUnusedMeshes();
+
+    size_t listed = 0;
+    for (const auto& [name, mesh] : model.meshes()) {
+        EXPECT_EQ(name, mesh->name);
+        ++listed;
+    }
+    EXPECT_EQ(listed, model.meshes().size());
+    EXPECT_EQ(model.meshes().size(), model.instances().size()) << "one mesh per kept instance; A and B had none";
+    for (const Instance* instance : model.instances())
+        EXPECT_EQ(model.findMesh(instance->idText), instance->mesh) << "a used mesh is reachable by its name";
+    for (InstanceId id : unused)
+        EXPECT_EQ(model.findInstance(id), nullptr);
+}
+
+// An instance lives as long as some model lists it: one removed from the source stays whole in a copy, and one only a
+// copy listed goes with the copy.
+TEST_F(ModelInstances, AnInstanceLivesWhileAModelListsIt) {
+    const InstanceId shared = model.addInstanceOf(u"A", u"M", kIdentity, u"shared");
+    auto copy = std::make_unique<Model>(model);
+    const InstanceId own = copy->addInstanceOf(u"B", u"M", kIdentity, u"own");
+    model.removeInstances({shared});
+    ASSERT_NE(copy->findInstance(shared), nullptr);
+    EXPECT_EQ(copy->findInstance(shared)->idText, u"shared");
+    EXPECT_EQ(model.findInstance(own), nullptr);
+
+    Model assigned;
+    assigned = *copy;
+    copy.reset();
+    ASSERT_EQ(assigned.instances().size(), 2u);
+    EXPECT_EQ(assigned.instances()[0]->idText, u"shared");
+    EXPECT_EQ(assigned.findInstance(own)->idText, u"own");
+    assigned = Model();
+    EXPECT_TRUE(assigned.instances().empty());
+    EXPECT_EQ(assigned.findInstance(own), nullptr);
 }
 
 } // namespace

@@ -29,10 +29,15 @@ protected:
     SceneContext& context() { return *sessionOf(h)->context; }
     Model& model() { return context().model(); }
     NodeBuilder& builder() { return *sessionOf(h)->nodeBuilder; }
-    const std::vector<InstanceId>& idsOf(const std::u16string& node) { return builder().nodeInstances.at(node); }
+    std::vector<InstanceId> idsOf(const std::u16string& node) {
+        const NodeIds* ids = builder().idsOf(node);
+        if (!ids)
+            throw std::out_of_range("the node name has no list");
+        return {ids->begin(), ids->end()};
+    }
     std::vector<std::u16string> instanceMeshes() {
         std::vector<std::u16string> names;
-        for (const auto& instance : model().instances)
+        for (const auto& instance : model().instances())
             names.push_back(instance->mesh->name);
         return names;
     }
@@ -54,8 +59,8 @@ TEST_F(NodeBuilderTest, OneTriangleNodeReadsItsTransformAtTheEnd) {
     EXPECT_EQ(mesh->indices, (std::vector<int32_t>{0, 1, 2}));
     EXPECT_TRUE(mesh->faceBytes.empty());
 
-    ASSERT_EQ(model().instances.size(), 1u);
-    const Instance& instance = *model().instances[0];
+    ASSERT_EQ(model().instances().size(), 1u);
+    const Instance& instance = *model().instances()[0];
     EXPECT_EQ(instance.matrix[12], 42);
     EXPECT_EQ(instance.mesh, mesh);
     EXPECT_EQ(instance.material->name(), u"M");
@@ -78,7 +83,7 @@ TEST_F(NodeBuilderTest, SubmeshAndMaterialNames) {
         MaxAddTriangle(h, c.material.c_str(), kTriangle, nullptr, nullptr);
         MaxEndNode(h);
         ASSERT_NE(model().findMesh(c.mesh), nullptr) << std::string(c.mesh.begin(), c.mesh.end());
-        EXPECT_EQ(model().instances.back()->material->name(), c.storedMaterial);
+        EXPECT_EQ(model().instances().back()->material->name(), c.storedMaterial);
     }
 }
 
@@ -203,14 +208,14 @@ TEST_F(NodeBuilderTest, ManyMaterialsEachKeepTheirTriangles) {
             MaxAddTriangle(h, name.c_str(), positions, nullptr, nullptr);
         }
     MaxEndNode(h);
-    ASSERT_EQ(model().instances.size(), kMaterials);
+    ASSERT_EQ(model().instances().size(), kMaterials);
     for (size_t material = 0; material < kMaterials; ++material) {
         const Mesh* mesh = model().findMesh(u"N_Material " + std::u16string(1, char16_t(u'A' + material)));
         ASSERT_NE(mesh, nullptr);
         ASSERT_EQ(mesh->vertices.size(), 27u);
         for (size_t round = 0; round < 3; ++round)
             EXPECT_EQ(mesh->vertices[9 * round], float(100 * material + 10 * round)) << material;
-        EXPECT_EQ(model().instances[material]->mesh, mesh) << "instances follow the materials' first batches";
+        EXPECT_EQ(model().instances()[material]->mesh, mesh) << "instances follow the materials' first batches";
     }
 }
 
@@ -234,7 +239,7 @@ TEST_F(NodeBuilderTest, InstancesFollowTheOrderMaterialsFirstAppeared) {
         MaxEndNode(h);
     }
     std::vector<std::u16string> materials;
-    for (const auto& instance : model().instances)
+    for (const auto& instance : model().instances())
         materials.push_back(instance->material->name());
     EXPECT_EQ(materials, (std::vector<std::u16string>{u"Z", u"A", u"M", u"Z", u"A", u"M", u"Z", u"A", u"M"}));
 }
@@ -266,7 +271,7 @@ TEST_F(NodeBuilderTest, SubmeshNamesAreFixedWhenFirstCreated) {
     MaxAddTriangle(h, u"N", kTriangle, nullptr, nullptr);
     MaxEndNode(h);
     EXPECT_EQ(instanceMeshes(), (std::vector<std::u16string>{u"A_M", u"B_N"}));
-    for (const auto& instance : model().instances)
+    for (const auto& instance : model().instances())
         EXPECT_EQ(instance->matrix, b);
     EXPECT_EQ(idsOf(u"B").size(), 2u);
     EXPECT_TRUE(idsOf(u"A").empty());
@@ -275,15 +280,15 @@ TEST_F(NodeBuilderTest, SubmeshNamesAreFixedWhenFirstCreated) {
 TEST_F(NodeBuilderTest, EmptyNameBeginIsIgnoredButItsHintIsKept) {
     MaxBeginNode(h, u"A", m.data());
     MaxBeginNodeHint(h, u"", m.data(), 1000);
-    EXPECT_EQ(builder().nodeName, u"A");
-    EXPECT_EQ(builder().hint, 1000u);
+    EXPECT_EQ(builder().nodeName(), u"A");
+    EXPECT_EQ(builder().hint(), 1000u);
     VexoBeginNodeHint(h, u"B", m.data(), 5, u"id-b");
-    EXPECT_EQ(builder().nodeIdText, u"id-b");
+    EXPECT_EQ(builder().nodeIdText(), u"id-b");
     MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
-    EXPECT_GE(builder().subMeshes.at(0).mesh.vertices.capacity(), 45u);
+    EXPECT_GE(builder().gathered().at(0).mesh.vertices.capacity(), 45u);
     MaxEndNode(h);
-    EXPECT_EQ(builder().hint, 0u);
-    EXPECT_EQ(model().instances.at(0)->idText, u"id-b");
+    EXPECT_EQ(builder().hint(), 0u);
+    EXPECT_EQ(model().instances().at(0)->idText, u"id-b");
 }
 
 // Triangles with no open node have no transform to be placed with: they are dropped, and nothing reads the
@@ -291,23 +296,52 @@ TEST_F(NodeBuilderTest, EmptyNameBeginIsIgnoredButItsHintIsKept) {
 TEST_F(NodeBuilderTest, EndingWithNoOpenNodeDropsTheTriangles) {
     MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
     MaxEndNode(h);
-    EXPECT_TRUE(model().meshes.empty());
-    EXPECT_TRUE(model().instances.empty());
-    EXPECT_TRUE(builder().nodeInstances.empty());
+    EXPECT_TRUE(model().meshes().empty());
+    EXPECT_TRUE(model().instances().empty());
+    EXPECT_EQ(builder().nodeCount(), 0u);
 
     auto heap = std::make_unique<Matrix>(m);
     MaxBeginNode(h, u"A", heap->data());
     MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
     MaxEndNode(h);
     heap.reset();
-    EXPECT_EQ(builder().transform, nullptr);
+    EXPECT_EQ(builder().transform(), nullptr);
 
     MaxBeginNode(h, u"", m.data()); // ignored
     MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
     VexoEndNode(h);
     EXPECT_EQ(VexoInstanceCount(h), 1u);
-    EXPECT_EQ(model().meshes.size(), 1u);
-    EXPECT_TRUE(builder().subMeshes.empty());
+    EXPECT_EQ(model().meshes().size(), 1u);
+    EXPECT_TRUE(builder().gathered().empty());
+}
+
+// The name table probes past other names: deleting many names must leave every other name's list reachable, and a
+// deleted name begun again starts a list of its own.
+TEST_F(NodeBuilderTest, DeletingManyNamesKeepsTheOthersReachable) {
+    const auto name = [](int i) { return u"Part_" + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(0x100 + i); };
+    std::vector<InstanceId> firstIds;
+    for (int i = 0; i < 1500; ++i) {
+        MaxBeginNode(h, name(i).c_str(), m.data());
+        MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
+        MaxEndNode(h);
+        firstIds.push_back(idsOf(name(i)).at(0));
+    }
+    for (int i = 0; i < 1500; i += 2)
+        MaxDeleteNode(h, name(i).c_str());
+    EXPECT_EQ(builder().nodeCount(), 750u);
+    for (int i = 0; i < 1500; ++i) {
+        if (i % 2 == 0) {
+            EXPECT_EQ(builder().idsOf(name(i)), nullptr) << i;
+            EXPECT_EQ(context().pendingDeletions().count(firstIds[i]), 1u) << i;
+        } else {
+            EXPECT_EQ(idsOf(name(i)), std::vector<InstanceId>{firstIds[i]}) << i;
+        }
+    }
+    MaxBeginNode(h, name(0).c_str(), m.data());
+    MaxAddTriangle(h, u"M", kTriangle, nullptr, nullptr);
+    MaxEndNode(h);
+    ASSERT_EQ(idsOf(name(0)).size(), 1u);
+    EXPECT_NE(idsOf(name(0))[0], firstIds[0]);
 }
 
 // The length error stops at the exported interface: the call reports it on standard error and does nothing.
@@ -336,19 +370,19 @@ TEST_F(NodeBuilderTest, DuplicatesShareMeshesAndMaterials) {
     const Matrix d = translation(5, 0, 0);
     MaxDuplicateNode(h, u"Src", u"Copy", d.data());
     VexoDuplicateNode(h, u"Src", u"Tagged", d.data(), u"tag");
-    ASSERT_EQ(model().instances.size(), 6u);
+    ASSERT_EQ(model().instances().size(), 6u);
     for (size_t i = 2; i < 6; ++i) {
-        EXPECT_EQ(model().instances[i]->mesh, model().instances[i % 2]->mesh);
-        EXPECT_EQ(model().instances[i]->material, model().instances[i % 2]->material);
-        EXPECT_EQ(model().instances[i]->matrix, d);
-        EXPECT_EQ(model().instances[i]->idText, i < 4 ? u"/" : u"tag");
+        EXPECT_EQ(model().instances()[i]->mesh, model().instances()[i % 2]->mesh);
+        EXPECT_EQ(model().instances()[i]->material, model().instances()[i % 2]->material);
+        EXPECT_EQ(model().instances()[i]->matrix, d);
+        EXPECT_EQ(model().instances()[i]->idText, i < 4 ? u"/" : u"tag");
     }
-    EXPECT_EQ(model().meshes.size(), 2u);
+    EXPECT_EQ(model().meshes().size(), 2u);
     EXPECT_EQ(idsOf(u"Copy").size(), 2u);
 
     MaxDuplicateNode(h, u"Never", u"Registered", d.data());
     EXPECT_TRUE(idsOf(u"Registered").empty());
-    EXPECT_EQ(model().instances.size(), 6u);
+    EXPECT_EQ(model().instances().size(), 6u);
 }
 
 TEST_F(NodeBuilderTest, DuplicatingOntoItsOwnNameDoublesOnce) {
@@ -371,7 +405,7 @@ TEST_F(NodeBuilderTest, DeletingMarksInstancesPendingAndForgetsTheName) {
     const InstanceId first = idsOf(u"N").at(0);
     VexoDeleteNode(h, u"N");
     EXPECT_EQ(context().pendingDeletions(), std::unordered_set<InstanceId>{first});
-    EXPECT_EQ(builder().nodeInstances.count(u"N"), 0u);
+    EXPECT_EQ(builder().idsOf(u"N"), nullptr);
     EXPECT_EQ(VexoInstanceCount(h), 1u) << "instances stay until the next send";
 
     // Deleting the open name, then ending, starts a new list whose ids are not pending.

@@ -219,13 +219,13 @@ TEST_F(NullArgumentsTest, NullMatricesAreTheIdentityAndNullArraysAreEmpty) {
     MaxAddTriangle(h, nullptr, kTriangle, nullptr, nullptr);
     VexoEndNode(h);
     ASSERT_EQ(VexoInstanceCount(h), 4u);
-    for (const auto& instance : model().instances)
+    for (const auto& instance : model().instances())
         EXPECT_EQ(instance->matrix, kIdentity);
-    EXPECT_EQ(model().instances[0]->mesh->vertices.size(), 9u);
-    EXPECT_EQ(model().instances[3]->mesh->name, u"V_");
+    EXPECT_EQ(model().instances()[0]->mesh->vertices.size(), 9u);
+    EXPECT_EQ(model().instances()[3]->mesh->name, u"V_");
 
     AddMesh(h, nullptr, kTriangle, 9, nullptr, 9, nullptr, 0, nullptr, 5, nullptr, 3);
-    EXPECT_EQ(model().meshes.count(u""), 0u); // no uvs: rejected, as any such mesh
+    EXPECT_EQ(model().meshes().count(u""), 0u); // no uvs: rejected, as any such mesh
     MaxDeleteNode(h, nullptr);
     VexoDeleteNode(h, nullptr);
 

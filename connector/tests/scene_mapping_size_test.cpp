@@ -42,7 +42,7 @@ TEST(SceneMappingSize, LongTextsMakeTheirBlockTheLargest) {
     model.addMaterial(u"Long", std::u16string(500, u'x'));
     EXPECT_EQ(VexoSync::sceneMappingSize(model), 12u + 8 + 2 * (4 + 500));
     Model paths = oneTriangle();
-    paths.instances[0]->idText = std::u16string(600, u'i');
+    paths.instances()[0]->idText = std::u16string(600, u'i');
     EXPECT_EQ(VexoSync::sceneMappingSize(paths), VexoSync::instancePathsBytes(paths));
     EXPECT_EQ(VexoSync::instancePathsBytes(paths), 4u + 2 * (27 - 2 + 600));
 }

@@ -106,7 +106,7 @@ TEST_F(SessionTest, AddInstanceCreatesTheMaterialByVersion) {
 
     EXPECT_NE(context().addInstance(u"Mesh", u"a/b", kIdentity, u""), 0u);
     EXPECT_NE(model().findMaterial(u"a@b"), nullptr);
-    EXPECT_EQ(model().instances.back()->material, model().findMaterial(u"a@b"));
+    EXPECT_EQ(model().instances().back()->material, model().findMaterial(u"a@b"));
 
     VexoSetMaterialVersion(h, 1);
     EXPECT_NE(context().addInstance(u"Mesh", u"v1", kIdentity, u""), 0u);

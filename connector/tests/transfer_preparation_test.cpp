@@ -53,14 +53,14 @@ TEST_F(PreparationTest, PendingDeletionsAreAppliedOnceAndStaleIdsVanish) {
     Instance* b = place(u"t", kIdentity);
     Instance* c = place(u"t", kIdentity);
     VexoSync::prepareTransfer(context());
-    EXPECT_EQ(model().instances.size(), 3u);
+    EXPECT_EQ(model().instances().size(), 3u);
 
     context().markForDeletion(instanceIdOf(b));
     context().markForDeletion(12345);
     VexoSync::prepareTransfer(context());
-    ASSERT_EQ(model().instances.size(), 2u);
-    EXPECT_EQ(model().instances[0].get(), a);
-    EXPECT_EQ(model().instances[1].get(), c);
+    ASSERT_EQ(model().instances().size(), 2u);
+    EXPECT_EQ(model().instances()[0], a);
+    EXPECT_EQ(model().instances()[1], c);
     EXPECT_TRUE(context().pendingDeletions().empty());
 }
 
@@ -226,9 +226,9 @@ TEST_F(PreparationTest, CarrierTriangleAnchorAndArrays) {
     const float one = 9;
     AddMesh(h, u"first", &one, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
     ASSERT_EQ(first->vertices.size(), 1u);
-    const size_t meshes = model().meshes.size();
+    const size_t meshes = model().meshes().size();
     EXPECT_EQ(VexoSync::addCarrierTriangle(context(), model()), carrier);
-    EXPECT_EQ(model().meshes.size(), meshes);
+    EXPECT_EQ(model().meshes().size(), meshes);
     EXPECT_EQ(carrier->vertices, (std::vector<float>{0, 0, 0, 0.00512052f, 0, 0, 0, 0.00512052f, 0}));
 }
 
@@ -239,7 +239,7 @@ TEST_F(PreparationTest, CarrierTriangleOfAnEmptyModelOrNonFiniteAnchor) {
 
     model().addMesh(u"far", {kInf, kNaN, 1}, {}, {0, 0}, {}, {});
     model().addMaterial(u"M", u"<x/>");
-    model().instances.clear();
+    ASSERT_TRUE(model().instances().empty());
     model().addInstanceOf(u"far", u"M", kIdentity, u"");
     carrier = VexoSync::addCarrierTriangle(context(), model());
     EXPECT_TRUE(std::isinf(carrier->vertices[3]));
@@ -257,11 +257,11 @@ TEST_F(PreparationTest, OneCarrierPerMaterialRemovedAgainInOrder) {
     for (const auto& entry : model().materials)
         VexoSync::addMaterialCarrier(context(), model(), entry.second, *carrier);
 
-    ASSERT_EQ(model().instances.size(), 5u);
+    ASSERT_EQ(model().instances().size(), 5u);
     ASSERT_EQ(context().generatedInstances().size(), 3u);
     std::set<std::u16string> materials;
     for (size_t i = 2; i < 5; ++i) {
-        const Instance& carrierInstance = *model().instances[i];
+        const Instance& carrierInstance = *model().instances()[i];
         EXPECT_EQ(carrierInstance.idText, u"@vexo@gen@");
         EXPECT_EQ(carrierInstance.mesh, carrier);
         EXPECT_EQ(carrierInstance.matrix, m);
@@ -272,9 +272,9 @@ TEST_F(PreparationTest, OneCarrierPerMaterialRemovedAgainInOrder) {
 
     const std::vector<InstanceId> carriers = context().generatedInstances();
     VexoSync::removeGeneratedInstances(context(), model());
-    ASSERT_EQ(model().instances.size(), 2u);
-    EXPECT_EQ(model().instances[0].get(), a);
-    EXPECT_EQ(model().instances[1].get(), b);
+    ASSERT_EQ(model().instances().size(), 2u);
+    EXPECT_EQ(model().instances()[0], a);
+    EXPECT_EQ(model().instances()[1], b);
     EXPECT_TRUE(context().generatedInstances().empty());
     for (InstanceId id : carriers)
         EXPECT_EQ(model().findInstance(id), nullptr);
@@ -286,9 +286,9 @@ TEST_F(PreparationTest, ACarrierOfAnUnknownMaterialRecordsZero) {
     const Mesh* carrier = VexoSync::addCarrierTriangle(context(), model());
     VexoSync::addMaterialCarrier(context(), model(), std::make_shared<Material>(u"elsewhere", u""), *carrier);
     EXPECT_EQ(context().generatedInstances(), (std::vector<InstanceId>{0}));
-    EXPECT_EQ(model().instances.size(), 1u);
+    EXPECT_EQ(model().instances().size(), 1u);
     VexoSync::removeGeneratedInstances(context(), model());
-    EXPECT_EQ(model().instances.size(), 1u);
+    EXPECT_EQ(model().instances().size(), 1u);
 }
 
 } // namespace

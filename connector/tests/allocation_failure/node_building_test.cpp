@@ -39,7 +39,7 @@ std::string modelBytes(VexoHandle h) {
 // What the open node holds: its name, its materials and their arrays, and the ids its name has collected.
 std::string openNodeOf(VexoHandle h) {
     NodeBuilder& builder = *sessionOf(h)->nodeBuilder;
-    std::string out(reinterpret_cast<const char*>(builder.nodeName.data()), builder.nodeName.size() * 2);
+    std::string out(reinterpret_cast<const char*>(builder.nodeName().data()), builder.nodeName().size() * 2);
     const auto add = [&](const auto& v) {
         out += '|';
         out.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
@@ -52,8 +52,8 @@ std::string openNodeOf(VexoHandle h) {
         add(mesh.uvs);
         add(mesh.indices);
     }
-    const auto ids = builder.nodeInstances.find(builder.nodeName);
-    out += ids == builder.nodeInstances.end() ? "none" : std::to_string(ids->second.size());
+    const NodeIds* ids = builder.idsOf(builder.nodeName());
+    out += ids ? std::to_string(ids->size()) : "none";
     return out;
 }
 
@@ -104,7 +104,7 @@ TEST(NodeEndAllocationFailure, LeavesTheModelAndTheOpenNodeAsTheyWere) {
     EXPECT_GT(failures, 0) << "the end allocates";
     EXPECT_TRUE(modelBytes(h) == expected) << "the end that succeeded differs from one that never failed";
     EXPECT_EQ(VexoInstanceCount(h), 4u);
-    EXPECT_TRUE(builder.nodeName.empty());
+    EXPECT_TRUE(builder.nodeName().empty());
     DestroySession(h);
 }
 

@@ -257,7 +257,7 @@ TEST_F(SceneTransferTest, ProcessedSendMergesACopyAndRestoresSharedBakedInstance
     EXPECT_EQ(baked->mesh, sharedMesh);
     EXPECT_EQ(baked->matrix, huge);
     EXPECT_TRUE(context().instanceBackups().empty());
-    EXPECT_EQ(model().meshes.size(), 3u);
+    EXPECT_EQ(model().meshes().size(), 3u);
     EXPECT_FALSE(model().hasMesh(u"M_vexo_merged"));
 }
 
@@ -273,7 +273,7 @@ TEST_F(SceneTransferTest, WithoutASyncConnectionOnlyThePreparationRuns) {
     EXPECT_FALSE(model().hasMesh(u"spare"));
     EXPECT_FALSE(platform::SharedMemory::exists(sceneMappingName));
 
-    context().markForDeletion(instanceIdOf(model().instances[0].get()));
+    context().markForDeletion(instanceIdOf(model().instances()[0]));
     VexoSendRaw(h);
     EXPECT_EQ(VexoInstanceCount(h), 0u);
     EXPECT_TRUE(model().hasMesh(u"m")) << "a model without instances is left as it is";
@@ -289,7 +289,7 @@ TEST_F(SceneTransferTest, AnErrorAfterTheBakeUndoesThePreparation) {
     AddMaterial(h, u"A", u"a");
     model().materials.emplace(u"failing", std::make_shared<FailingMaterial>());
     SetGenMatInstances(h, 1);
-    Instance* instance = model().instances[0].get();
+    Instance* instance = model().instances()[0];
     Mesh* mesh = instance->mesh;
     for (auto send : {VexoSendRaw, VexoSendProcessed}) {
         ::testing::internal::CaptureStderr();
@@ -320,7 +320,7 @@ TEST_F(SceneTransferTest, ARendererClosingMidPassEndsTheSendQuietly) {
         VexoSendRaw(h); // a SIGPIPE here would end the test program
         EXPECT_FALSE(SocketClient::instance().isOpen());
         EXPECT_EQ(VexoInstanceCount(h), 1u);
-        EXPECT_EQ(model().instances[0]->matrix, huge);
+        EXPECT_EQ(model().instances()[0]->matrix, huge);
         EXPECT_FALSE(platform::SharedMemory::exists(sceneMappingName));
         DisConnect(h);
         EXPECT_TRUE(waitForLog("transfer-closed on purpose"));
