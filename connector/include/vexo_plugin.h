@@ -77,8 +77,8 @@ VEXO_API void MaxAddTriangle(VexoHandle h, const char16_t* material, const float
 VEXO_API void MaxAddTriangles(VexoHandle h, const char16_t* material, uint32_t count, const float* positions,
                               const float* normals, const float* uvs, int32_t order);
 VEXO_API void MaxAddIndexTriangles(VexoHandle h, const char16_t* material, uint32_t count, const float* positions,
-                                   const float* normals, const float* uvs, uint32_t indexCount,
-                                   const int32_t* indices, int32_t order);
+                                   const float* normals, const float* uvs, uint32_t indexCount, const int32_t* indices,
+                                   int32_t order);
 
 VEXO_API void MaxEndNode(VexoHandle h);
 VEXO_API void VexoEndNode(VexoHandle h);
@@ -213,13 +213,13 @@ VEXO_API void VexoClearPathElementNames(VexoHandle h);
 
 VEXO_API void VexoSetEntityIntProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
                                        int32_t value);
-VEXO_API void VexoSetEntityFloatProperty(VexoHandle h, uint32_t type, const char16_t* entity,
-                                         const char16_t* property, float value);
+VEXO_API void VexoSetEntityFloatProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
+                                         float value);
 // `values` holds `count` floats (not read when count is 0).
 VEXO_API void VexoSetEntityFloatArrayProperty(VexoHandle h, uint32_t type, const char16_t* entity,
                                               const char16_t* property, const float* values, uint64_t count);
-VEXO_API void VexoSetEntityStringProperty(VexoHandle h, uint32_t type, const char16_t* entity,
-                                          const char16_t* property, const char16_t* value);
+VEXO_API void VexoSetEntityStringProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property,
+                                          const char16_t* value);
 VEXO_API void VexoResetEntityProperty(VexoHandle h, uint32_t type, const char16_t* entity);
 VEXO_API void VexoDeleteEntityProperty(VexoHandle h, uint32_t type, const char16_t* entity, const char16_t* property);
 

@@ -15,8 +15,7 @@ using namespace vexo;
 namespace {
 
 // A caller array: null or a zero count is empty; a negative count with data is a length error.
-template <typename T>
-std::vector<T> callerArray(const T* data, int count) {
+template <typename T> std::vector<T> callerArray(const T* data, int count) {
     if (!data || count == 0)
         return {};
     if (count < 0)
@@ -73,7 +72,9 @@ uint64_t VexoInstanceCount(VexoHandle h) {
                          [](Session& s) { return uint64_t(s.context->model().instances().size()); });
 }
 
-const char* VexoGetPluginVersion(void) { return "0.5.7.0"; }
+const char* VexoGetPluginVersion(void) {
+    return "0.5.7.0";
+}
 
 // A null matrix places the node's instances with the identity.
 void MaxBeginNode(VexoHandle h, const char16_t* name, const float* m) {
@@ -148,7 +149,9 @@ void MaxDeleteNode(VexoHandle h, const char16_t* name) {
     sessionExport(__func__, h, [&](Session& s) { s.nodeBuilder->deleteNode(textArg(name)); });
 }
 
-void VexoDeleteNode(VexoHandle h, const char16_t* name) { MaxDeleteNode(h, name); }
+void VexoDeleteNode(VexoHandle h, const char16_t* name) {
+    MaxDeleteNode(h, name);
+}
 
 } // extern "C"
 

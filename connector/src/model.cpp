@@ -262,7 +262,9 @@ IVexoMaterial* Model::addMaterial(const std::u16string& name, const std::u16stri
     return raw;
 }
 
-IVexoMaterial* Model::addDefaultMaterial(const std::u16string& name) { return addMaterial(name, defaultMaterialXml); }
+IVexoMaterial* Model::addDefaultMaterial(const std::u16string& name) {
+    return addMaterial(name, defaultMaterialXml);
+}
 
 VexoMaterial* Model::addVexoMaterial(const std::u16string& name) {
     if (materials.count(name))

@@ -91,7 +91,7 @@ private:
     // batches still pending (see gathered).
     std::vector<SubMesh> subMeshes_;
     NodeNames nodeInstances_;
-    size_t lastSubMesh_ = 0;     // the submesh of the latest batch
+    size_t lastSubMesh_ = 0; // the submesh of the latest batch
     // Material to position in subMeshes_, kept only for nodes of many materials; fewer are scanned.
     std::unordered_map<std::u16string, size_t> subMeshIndex_;
     ModelEdit edit_;                     // the node end's changes of the model

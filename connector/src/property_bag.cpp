@@ -68,8 +68,12 @@ void VexoEntity::setStringProperty(const std::u16string& name, const char16_t* u
     set(name, PropertyType::String, units, count * sizeof(char16_t));
 }
 
-void VexoEntity::removeProperty(const std::u16string& name) { properties.erase(propertyKey(name)); }
+void VexoEntity::removeProperty(const std::u16string& name) {
+    properties.erase(propertyKey(name));
+}
 
-void VexoEntity::resetProperties() { std::unordered_map<uint64_t, PropertyValue>().swap(properties); }
+void VexoEntity::resetProperties() {
+    std::unordered_map<uint64_t, PropertyValue>().swap(properties);
+}
 
 } // namespace vexo

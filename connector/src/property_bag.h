@@ -18,7 +18,9 @@ struct PropertyValue {
 
 // 64-bit FNV-1a over the name's UTF-16 code units, low byte first, without a terminator.
 uint64_t propertyKey(const char16_t* name, size_t length);
-inline uint64_t propertyKey(const std::u16string& name) { return propertyKey(name.data(), name.size()); }
+inline uint64_t propertyKey(const std::u16string& name) {
+    return propertyKey(name.data(), name.size());
+}
 
 // Number of elements of a record's data: 4-byte Int and Float, 8-byte Double, 2-byte String units.
 size_t propertyElementCount(const PropertyValue& value);

@@ -20,6 +20,8 @@ std::u16string utf8ToWide(const std::string& text) {
     return platform::utf8ToUtf16(platform::untilNul(text));
 }
 
-std::u16string ansiToWide(const std::string& text) { return utf8ToWide(text); }
+std::u16string ansiToWide(const std::string& text) {
+    return utf8ToWide(text);
+}
 
 } // namespace vexo

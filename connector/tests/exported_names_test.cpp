@@ -10,6 +10,8 @@
 
 namespace {
 
+// Every exported name, as the symbol table lists them: filled lines rather than one name a line.
+// clang-format off
 const std::set<std::string> kExports = {
     "CreateSession", "DestroySession", "SetModelFilePath", "SetRelevantModelFilePath", "SetTextureFolder",
     "SetGenMatInstances", "VexoSetMaterialVersion", "VexoSetDccPluginInfo", "VexoInstanceCount",
@@ -35,6 +37,7 @@ const std::set<std::string> kExports = {
     "VexoDeleteAnimProperty", "VexoResetAllAnimProperty", "VexoDeleteAllAnimProperty",
     "VexoSendRaw", "SendModel", "VexoSendProcessed",
 };
+// clang-format on
 
 struct Library {
     Library() : handle(dlopen(VEXO_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}

@@ -13,7 +13,9 @@ namespace {
 
 const Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-std::vector<float> floats(size_t n) { return std::vector<float>(n, 1.0f); }
+std::vector<float> floats(size_t n) {
+    return std::vector<float>(n, 1.0f);
+}
 
 TEST(ModelMesh, ValidationRulesInOrder) {
     struct Case {
@@ -22,12 +24,8 @@ TEST(ModelMesh, ValidationRulesInOrder) {
         bool accepted;
     };
     const Case cases[] = {
-        {"empty mesh", 0, 0, 0, true},
-        {"no normals", 9, 0, 6, true},
-        {"with normals", 9, 9, 6, true},
-        {"too few uvs", 9, 0, 4, false},
-        {"no uvs", 9, 0, 0, false},
-        {"one normal triple", 9, 3, 6, false},
+        {"empty mesh", 0, 0, 0, true},          {"no normals", 9, 0, 6, true}, {"with normals", 9, 9, 6, true},
+        {"too few uvs", 9, 0, 4, false},        {"no uvs", 9, 0, 0, false},    {"one normal triple", 9, 3, 6, false},
         {"ten vertex floats", 10, 0, 6, false},
     };
     for (const auto& c : cases) {

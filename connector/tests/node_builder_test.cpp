@@ -20,7 +20,9 @@ const float kTriangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 const float kNormals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
 const float kUvs[6] = {0, 0, 1, 0, 0, 1};
 
-Matrix translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+Matrix translation(float x, float y, float z) {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
 
 class NodeBuilderTest : public ::testing::Test {
 protected:

@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
         "icon_painter",
         "usage: icon_painter <ui folder>\n"
         "Draws every picture the plug-in loads from the host's UI folder: the toolbar icons and the update badge of\n"
-        "the settings icon for the light and the dark colour theme into <ui folder>/Icons/Icons/{Light,Dark}/vexoassets/\n"
+        "the settings icon for the light and the dark colour theme into "
+        "<ui folder>/Icons/Icons/{Light,Dark}/vexoassets/\n"
         "(created when missing), and the pictures of its dialogs and the loading animation beside them.\n",
         {}, 1, 1);
     if (const int code = commandLine.parse(argc, argv); code >= 0)
@@ -232,8 +233,7 @@ int main(int argc, char** argv) {
         {"ic_setting_update.png", settingUpdate},
     };
     const auto assetFolder = [&](const char* theme) {
-        return uiFolder + QStringLiteral("/Icons/Icons/") + QString::fromLatin1(theme) +
-               QStringLiteral("/vexoassets");
+        return uiFolder + QStringLiteral("/Icons/Icons/") + QString::fromLatin1(theme) + QStringLiteral("/vexoassets");
     };
     for (const auto& theme : themes) {
         const QString folder = assetFolder(theme.theme);
