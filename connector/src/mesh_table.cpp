@@ -3,7 +3,41 @@
 #include "hashed_slots.h"
 #include "model.h"
 
+#include <type_traits>
+
 namespace vexo {
+
+namespace {
+
+struct HeldMesh {
+    Mesh mesh;
+    size_t holders = 1;
+};
+
+static_assert(std::is_standard_layout_v<HeldMesh>, "a mesh is the first member of its holder record");
+
+HeldMesh* heldOf(Mesh* mesh) {
+    return reinterpret_cast<HeldMesh*>(mesh);
+}
+
+} // namespace
+
+MeshRef MeshRef::make() {
+    MeshRef made;
+    made.mesh_ = &(new HeldMesh)->mesh;
+    return made;
+}
+
+void MeshRef::hold() noexcept {
+    if (mesh_)
+        ++heldOf(mesh_)->holders;
+}
+
+void MeshRef::release() noexcept {
+    if (mesh_ && --heldOf(mesh_)->holders == 0)
+        delete heldOf(mesh_);
+    mesh_ = nullptr;
+}
 
 std::pair<std::u16string_view, Mesh*> MeshTable::const_iterator::operator*() const {
     return {at_->mesh->name, at_->mesh.get()};
@@ -43,7 +77,7 @@ void MeshTable::grow() {
             slots_[slotOf(slot.mesh->name, slot.hash)] = std::move(slot);
 }
 
-void MeshTable::insert(std::shared_ptr<Mesh> mesh) {
+void MeshTable::insert(MeshRef mesh) {
     if (!fitsInSlots(size_ + 1, slots_.size()))
         grow();
     const size_t hash = hashOfName(mesh->name);

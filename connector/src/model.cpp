@@ -3,6 +3,7 @@
 #include "vexo_material.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace vexo {
@@ -13,6 +14,29 @@ const char16_t* const defaultMaterialXml =
     u"<Roughness>0.40</Roughness><BumpAmount>0.10</BumpAmount><Metallic>0</Metallic><Specular>0.30</Specular>"
     u"<IndexOfRefraction>1.52</IndexOfRefraction><IsSolidGlass>false</IsSolidGlass><TextureWidth>1.00</TextureWidth>"
     u"<TextureHeight>1.00</TextureHeight></Material>";
+
+void IdText::assign(std::u16string_view text) {
+    if (text.empty())
+        return;
+    block_ = new char16_t[kLengthUnits + text.size()];
+    const size_t length = text.size();
+    std::memcpy(block_, &length, sizeof length);
+    std::copy(text.begin(), text.end(), block_ + kLengthUnits);
+}
+
+size_t IdText::size() const {
+    size_t length = 0;
+    if (block_)
+        std::memcpy(&length, block_, sizeof length);
+    return length;
+}
+
+std::u16string operator+(const IdText& a, std::u16string_view b) {
+    std::u16string joined;
+    joined.reserve(a.size() + b.size());
+    joined.append(std::u16string_view(a)).append(b);
+    return joined;
+}
 
 namespace {
 
@@ -62,7 +86,7 @@ Mesh* ModelEdit::putMesh(Mesh& source, bool replace, bool create) {
     if (existing || !create || !Model::isValidMesh(source.vertices, source.normals, source.uvs))
         return nullptr;
     meshes_.reserve(meshes_.size() + 1);
-    auto created = std::make_shared<Mesh>();
+    MeshRef created = MeshRef::make();
     Mesh* raw = created.get();
     meshes_.push_back({&source, nullptr, std::move(created)});
     return raw;
