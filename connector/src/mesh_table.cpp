@@ -1,41 +1,25 @@
 #include "mesh_table.h"
 
 #include "hashed_slots.h"
+#include "held.h"
 #include "model.h"
-
-#include <type_traits>
 
 namespace vexo {
 
-namespace {
-
-struct HeldMesh {
-    Mesh mesh;
-    size_t holders = 1;
-};
-
-static_assert(std::is_standard_layout_v<HeldMesh>, "a mesh is the first member of its holder record");
-
-HeldMesh* heldOf(Mesh* mesh) {
-    return reinterpret_cast<HeldMesh*>(mesh);
-}
-
-} // namespace
-
 MeshRef MeshRef::make() {
     MeshRef made;
-    made.mesh_ = &(new HeldMesh)->mesh;
+    made.mesh_ = &(new Held<Mesh>{Mesh(), 1})->value;
     return made;
 }
 
 void MeshRef::hold() noexcept {
     if (mesh_)
-        ++heldOf(mesh_)->holders;
+        vexo::hold(mesh_);
 }
 
 void MeshRef::release() noexcept {
-    if (mesh_ && --heldOf(mesh_)->holders == 0)
-        delete heldOf(mesh_);
+    if (mesh_)
+        vexo::release(mesh_);
     mesh_ = nullptr;
 }
 

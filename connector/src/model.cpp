@@ -1,10 +1,10 @@
 #include "model.h"
 
+#include "held.h"
 #include "vexo_material.h"
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace vexo {
 
@@ -38,31 +38,8 @@ std::u16string operator+(const IdText& a, std::u16string_view b) {
     return joined;
 }
 
-namespace {
-
-// An instance with the number of models that list it: it dies when the last of them lets it go.
-struct HeldInstance {
-    Instance instance;
-    size_t holders = 0;
-};
-
-static_assert(std::is_standard_layout_v<HeldInstance>, "an instance is the first member of its holder record");
-
-HeldInstance* heldOf(Instance* instance) {
-    return reinterpret_cast<HeldInstance*>(instance);
-}
-
-void hold(Instance* instance) noexcept {
-    ++heldOf(instance)->holders;
-}
-
-void release(Instance* instance) noexcept {
-    HeldInstance* held = heldOf(instance);
-    if (--held->holders == 0)
-        delete held;
-}
-
-} // namespace
+// An instance lives while a model lists it: its holders are the models that list it.
+using HeldInstance = Held<Instance>;
 
 void ModelEdit::start(Model& model) {
     clear();
@@ -119,11 +96,11 @@ InstanceId ModelEdit::placeInstance(Mesh* mesh, IVexoMaterial* material, const M
                                     const std::u16string& idText) {
     instances_.reserve(instances_.size() + 1);
     auto held = std::make_unique<HeldInstance>();
-    held->instance.mesh = mesh;
-    held->instance.material = material;
-    held->instance.matrix = matrix;
-    held->instance.idText = idText;
-    instances_.push_back(&held.release()->instance);
+    held->value.mesh = mesh;
+    held->value.material = material;
+    held->value.matrix = matrix;
+    held->value.idText = idText;
+    instances_.push_back(&held.release()->value);
     return instanceIdOf(instances_.back());
 }
 
