@@ -1,9 +1,27 @@
 #include "mesh_table.h"
 
 #include "hashed_slots.h"
+#include "held.h"
 #include "model.h"
 
 namespace vexo {
+
+MeshRef MeshRef::make() {
+    MeshRef made;
+    made.mesh_ = &(new Held<Mesh>{Mesh(), 1})->value;
+    return made;
+}
+
+void MeshRef::hold() noexcept {
+    if (mesh_)
+        vexo::hold(mesh_);
+}
+
+void MeshRef::release() noexcept {
+    if (mesh_)
+        vexo::release(mesh_);
+    mesh_ = nullptr;
+}
 
 std::pair<std::u16string_view, Mesh*> MeshTable::const_iterator::operator*() const {
     return {at_->mesh->name, at_->mesh.get()};
@@ -43,7 +61,7 @@ void MeshTable::grow() {
             slots_[slotOf(slot.mesh->name, slot.hash)] = std::move(slot);
 }
 
-void MeshTable::insert(std::shared_ptr<Mesh> mesh) {
+void MeshTable::insert(MeshRef mesh) {
     if (!fitsInSlots(size_ + 1, slots_.size()))
         grow();
     const size_t hash = hashOfName(mesh->name);

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,9 +12,39 @@ namespace vexo {
 
 struct Mesh;
 
+// A counted reference to a mesh, one pointer wide: the mesh lives while a reference to it does. The count sits next
+// to the mesh in the mesh's own allocation.
+class MeshRef {
+public:
+    MeshRef() = default;
+    MeshRef(std::nullptr_t) {}
+    MeshRef(const MeshRef& other) noexcept : mesh_(other.mesh_) { hold(); }
+    MeshRef(MeshRef&& other) noexcept : mesh_(other.mesh_) { other.mesh_ = nullptr; }
+    MeshRef& operator=(MeshRef other) noexcept {
+        std::swap(mesh_, other.mesh_);
+        return *this;
+    }
+    ~MeshRef() { release(); }
+
+    // A new empty mesh.
+    static MeshRef make();
+
+    Mesh* get() const { return mesh_; }
+    Mesh& operator*() const { return *mesh_; }
+    Mesh* operator->() const { return mesh_; }
+    explicit operator bool() const { return mesh_ != nullptr; }
+    bool operator!=(std::nullptr_t) const { return mesh_ != nullptr; }
+
+private:
+    void hold() noexcept;
+    void release() noexcept;
+
+    Mesh* mesh_ = nullptr;
+};
+
 class MeshTable {
     struct Slot {
-        std::shared_ptr<Mesh> mesh; // null marks an empty slot
+        MeshRef mesh; // null marks an empty slot
         size_t hash = 0;
     };
 
@@ -45,7 +74,7 @@ public:
     // The mesh of the name, or null.
     Mesh* find(std::u16string_view name) const;
     // Adds a mesh whose name the table does not hold. The mesh's name must not change while the table holds it.
-    void insert(std::shared_ptr<Mesh> mesh);
+    void insert(MeshRef mesh);
     // Removes the mesh of the name, when there is one.
     void erase(std::u16string_view name) noexcept;
     // Removes every mesh for which `drop` returns true.

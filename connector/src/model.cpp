@@ -1,9 +1,10 @@
 #include "model.h"
 
+#include "held.h"
 #include "vexo_material.h"
 
 #include <algorithm>
-#include <type_traits>
+#include <cstring>
 
 namespace vexo {
 
@@ -14,31 +15,31 @@ const char16_t* const defaultMaterialXml =
     u"<IndexOfRefraction>1.52</IndexOfRefraction><IsSolidGlass>false</IsSolidGlass><TextureWidth>1.00</TextureWidth>"
     u"<TextureHeight>1.00</TextureHeight></Material>";
 
-namespace {
-
-// An instance with the number of models that list it: it dies when the last of them lets it go.
-struct HeldInstance {
-    Instance instance;
-    size_t holders = 0;
-};
-
-static_assert(std::is_standard_layout_v<HeldInstance>, "an instance is the first member of its holder record");
-
-HeldInstance* heldOf(Instance* instance) {
-    return reinterpret_cast<HeldInstance*>(instance);
+void IdText::assign(std::u16string_view text) {
+    if (text.empty())
+        return;
+    block_ = new char16_t[kLengthUnits + text.size()];
+    const size_t length = text.size();
+    std::memcpy(block_, &length, sizeof length);
+    std::copy(text.begin(), text.end(), block_ + kLengthUnits);
 }
 
-void hold(Instance* instance) noexcept {
-    ++heldOf(instance)->holders;
+size_t IdText::size() const {
+    size_t length = 0;
+    if (block_)
+        std::memcpy(&length, block_, sizeof length);
+    return length;
 }
 
-void release(Instance* instance) noexcept {
-    HeldInstance* held = heldOf(instance);
-    if (--held->holders == 0)
-        delete held;
+std::u16string operator+(const IdText& a, std::u16string_view b) {
+    std::u16string joined;
+    joined.reserve(a.size() + b.size());
+    joined.append(std::u16string_view(a)).append(b);
+    return joined;
 }
 
-} // namespace
+// An instance lives while a model lists it: its holders are the models that list it.
+using HeldInstance = Held<Instance>;
 
 void ModelEdit::start(Model& model) {
     clear();
@@ -62,7 +63,7 @@ Mesh* ModelEdit::putMesh(Mesh& source, bool replace, bool create) {
     if (existing || !create || !Model::isValidMesh(source.vertices, source.normals, source.uvs))
         return nullptr;
     meshes_.reserve(meshes_.size() + 1);
-    auto created = std::make_shared<Mesh>();
+    MeshRef created = MeshRef::make();
     Mesh* raw = created.get();
     meshes_.push_back({&source, nullptr, std::move(created)});
     return raw;
@@ -95,11 +96,11 @@ InstanceId ModelEdit::placeInstance(Mesh* mesh, IVexoMaterial* material, const M
                                     const std::u16string& idText) {
     instances_.reserve(instances_.size() + 1);
     auto held = std::make_unique<HeldInstance>();
-    held->instance.mesh = mesh;
-    held->instance.material = material;
-    held->instance.matrix = matrix;
-    held->instance.idText = idText;
-    instances_.push_back(&held.release()->instance);
+    held->value.mesh = mesh;
+    held->value.material = material;
+    held->value.matrix = matrix;
+    held->value.idText = idText;
+    instances_.push_back(&held.release()->value);
     return instanceIdOf(instances_.back());
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vexo {
@@ -48,11 +49,46 @@ using Matrix = std::array<float, 16>; // column-major, translation in 12..14
 
 inline constexpr Matrix kIdentityMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// A text that costs one pointer: null when empty, otherwise a block of its length followed by its units. Instances
+// are many and their id texts mostly empty, which a std::u16string would spend 32 bytes on each.
+class IdText {
+public:
+    IdText() = default;
+    IdText(std::u16string_view text) { assign(text); }
+    IdText(const IdText& other) { assign(other); }
+    IdText(IdText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    IdText& operator=(const IdText& other) { return *this = std::u16string_view(other); }
+    IdText& operator=(IdText&& other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    IdText& operator=(std::u16string_view text) {
+        IdText copy(text);
+        std::swap(block_, copy.block_);
+        return *this;
+    }
+    ~IdText() { delete[] block_; }
+
+    size_t size() const;
+    bool empty() const { return block_ == nullptr; }
+    operator std::u16string_view() const { return {block_ ? block_ + kLengthUnits : u"", size()}; }
+
+    friend bool operator==(const IdText& a, std::u16string_view b) { return std::u16string_view(a) == b; }
+    friend bool operator!=(const IdText& a, std::u16string_view b) { return !(a == b); }
+    friend std::u16string operator+(const IdText& a, std::u16string_view b);
+
+private:
+    static constexpr size_t kLengthUnits = sizeof(size_t) / sizeof(char16_t);
+    void assign(std::u16string_view text);
+
+    char16_t* block_ = nullptr;
+};
+
 struct Instance {
     IVexoMaterial* material = nullptr;
     Mesh* mesh = nullptr;
     Matrix matrix{};
-    std::u16string idText;
+    IdText idText;
 };
 
 // An instance id is the instance's address: unique among live instances and never 0.
@@ -102,8 +138,8 @@ public:
 private:
     struct MeshChange {
         Mesh* source = nullptr;
-        Mesh* existing = nullptr;      // the model's mesh whose arrays are replaced
-        std::shared_ptr<Mesh> created; // or a new mesh
+        Mesh* existing = nullptr; // the model's mesh whose arrays are replaced
+        MeshRef created;          // or a new mesh
     };
 
     void clear() noexcept;

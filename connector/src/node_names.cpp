@@ -58,7 +58,7 @@ void NodeIds::truncate(size_t count) noexcept {
         size_ = uint32_t(count);
 }
 
-size_t NodeNames::slotOf(std::u16string_view name, size_t hash) const noexcept {
+size_t NodeNames::slotOf(std::u16string_view name, uint32_t hash) const noexcept {
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Entry& entry = slots_[i];
@@ -74,7 +74,7 @@ NodeIds* NodeNames::find(std::u16string_view name) {
 const NodeIds* NodeNames::find(std::u16string_view name) const {
     if (slots_.empty())
         return nullptr;
-    const Entry& entry = slots_[slotOf(name, hashOfName(name))];
+    const Entry& entry = slots_[slotOf(name, uint32_t(hashOfName(name)))];
     return entry.units ? &entry.ids : nullptr;
 }
 
@@ -87,7 +87,9 @@ void NodeNames::grow() {
 }
 
 NodeIds& NodeNames::tryEmplace(std::u16string_view name, bool* added) {
-    const size_t hash = hashOfName(name);
+    if (name.size() >= std::numeric_limits<uint32_t>::max())
+        throw std::length_error("node name too long");
+    const uint32_t hash = uint32_t(hashOfName(name));
     if (!slots_.empty()) {
         Entry& found = slots_[slotOf(name, hash)];
         if (found.units) {
@@ -104,7 +106,7 @@ NodeIds& NodeNames::tryEmplace(std::u16string_view name, bool* added) {
         grow();
     Entry& entry = slots_[slotOf(name, hash)];
     entry.units = std::move(units);
-    entry.length = name.size();
+    entry.length = uint32_t(name.size());
     entry.hash = hash;
     ++size_;
     if (added)
@@ -115,7 +117,7 @@ NodeIds& NodeNames::tryEmplace(std::u16string_view name, bool* added) {
 void NodeNames::erase(std::u16string_view name) noexcept {
     if (slots_.empty())
         return;
-    const size_t hole = slotOf(name, hashOfName(name));
+    const size_t hole = slotOf(name, uint32_t(hashOfName(name)));
     if (!slots_[hole].units)
         return;
     eraseHashedSlot(slots_, hole, [](const Entry& entry) { return entry.units != nullptr; });

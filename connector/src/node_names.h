@@ -55,14 +55,15 @@ public:
     void erase(std::u16string_view name) noexcept;
 
 private:
+    // 32 bytes: the hash's low 32 bits are enough to pick a slot of any table that fits in memory.
     struct Entry {
         std::unique_ptr<char16_t[]> units; // null marks an empty slot
-        size_t length = 0;
-        size_t hash = 0;
+        uint32_t length = 0;
+        uint32_t hash = 0;
         NodeIds ids;
     };
 
-    size_t slotOf(std::u16string_view name, size_t hash) const noexcept; // the slot holding the name, or an empty one
+    size_t slotOf(std::u16string_view name, uint32_t hash) const noexcept; // the slot holding the name, or an empty one
     void grow();
 
     std::vector<Entry> slots_; // a power of two long, or empty
