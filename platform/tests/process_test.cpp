@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -42,10 +43,32 @@ using vexo::test::readFile;
 using vexo::test::ScratchHome;
 
 // The state letter of /proc/<pid>/stat, 0 when there is no such process.
+// The /proc stat line of a process, or empty once it is gone. A process that ends while the file is open makes the
+// read fail (ESRCH), which counts as gone too.
+std::string procStat(pid_t pid) {
+    const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char line[1024];
+    const ssize_t n = read(fd, line, sizeof line);
+    close(fd);
+    return n > 0 ? std::string(line, size_t(n)) : std::string();
+}
+
 char stateOf(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = procStat(pid);
     const size_t close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// True once our child of that id is gone, reaped: no process has the id, or one that is not our child took it over
+// (ids are reused, and quickly on a busy machine).
+bool childGone(pid_t pid) {
+    const std::string stat = procStat(pid);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size())
+        return true;
+    return std::strtol(stat.c_str() + close + 4, nullptr, 10) != getpid();
 }
 
 class ProcessTest : public ::testing::Test {
@@ -153,7 +176,7 @@ TEST_F(ProcessTest, DetachedChildrenLeaveNoZombie) {
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(eventually([&] {
         reapFinishedChildren();
-        return stateOf(pid) == 0;
+        return childGone(pid);
     }));
     EXPECT_EQ(waitProcess(pid, 0), std::nullopt); // a detached child's status is not kept
 }
@@ -162,7 +185,7 @@ TEST_F(ProcessTest, DetachedChildrenLeaveNoZombie) {
 TEST_F(ProcessTest, DetachedChildIsReapedWithoutBeingAsked) {
     const pid_t pid = startProcess("/bin/sh", {"-c", "exit 0"}, "", true);
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(eventually([&] { return stateOf(pid) == 0; })) << "state " << stateOf(pid);
+    EXPECT_TRUE(eventually([&] { return childGone(pid); })) << "state " << stateOf(pid);
 }
 
 // A started program inherits nothing of ours: its standard streams are /dev/null, and our pipe, socket and file,
