@@ -1,15 +1,8 @@
 #include "instance_index.h"
 
+#include "hashed_slots.h"
+
 namespace vexo {
-namespace {
-
-// Filled to at most thirteen sixteenths, linear probes stay short (about three for a hit, a dozen for a miss, and
-// lookups are mostly hits) while a table that just grew is still two fifths full.
-bool fits(size_t count, size_t slots) {
-    return count <= slots / 16 * 13;
-}
-
-} // namespace
 
 size_t InstanceIndex::home(uintptr_t key) const noexcept {
     // Fibonacci hashing of the address without its alignment bits.
@@ -36,10 +29,10 @@ void InstanceIndex::rebuild(size_t slotCount) {
 }
 
 void InstanceIndex::reserve(size_t count) {
-    if (fits(count, slots_.size()))
+    if (fitsInSlots(count, slots_.size()))
         return;
     size_t slots = slots_.empty() ? 8 : slots_.size() * 2;
-    while (!fits(count, slots))
+    while (!fitsInSlots(count, slots))
         slots *= 2;
     rebuild(slots);
 }
@@ -53,21 +46,12 @@ void InstanceIndex::insert(Instance* instance) {
 void InstanceIndex::erase(const Instance* instance) noexcept {
     if (slots_.empty())
         return;
-    const size_t mask = slots_.size() - 1;
-    size_t hole = slotOf(reinterpret_cast<uintptr_t>(instance));
+    const size_t hole = slotOf(reinterpret_cast<uintptr_t>(instance));
     if (!slots_[hole])
         return;
-    // Backward-shift deletion: later entries of the run whose home does not lie between the hole and themselves
-    // move into the hole, so no lookup ever stops early at it.
-    for (size_t i = (hole + 1) & mask; slots_[i]; i = (i + 1) & mask) {
-        const size_t want = home(reinterpret_cast<uintptr_t>(slots_[i]));
-        const bool between = hole <= i ? (hole < want && want <= i) : (hole < want || want <= i);
-        if (!between) {
-            slots_[hole] = slots_[i];
-            hole = i;
-        }
-    }
-    slots_[hole] = nullptr;
+    eraseHashedSlot(
+        slots_, hole, [](const Instance* slot) { return slot != nullptr; },
+        [this](const Instance* slot) { return home(reinterpret_cast<uintptr_t>(slot)); });
     --size_;
 }
 
