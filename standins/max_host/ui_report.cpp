@@ -38,6 +38,20 @@ void describeMenu(QMenu* menu, int depth, QString& out) {
     }
 }
 
+// The text of the first entry of `menu` or its submenus that runs command `id`; empty when none does.
+QString entryText(QMenu* menu, int id) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            const QString text = entryText(action->menu(), id);
+            if (!text.isEmpty())
+                return text;
+        } else if (!action->isSeparator() && action->data().toInt() == id) {
+            return action->text();
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 QString describeUi(QMainWindow* window) {
@@ -61,6 +75,17 @@ QString describeUi(QMainWindow* window) {
             out += QStringLiteral("  %1  [%2]\n").arg(action->text(), buttonState(bar, action));
     }
     return out;
+}
+
+QString actionName(QMainWindow* window, int id) {
+    for (QAction* action : window->menuBar()->actions()) {
+        if (!action->menu())
+            continue;
+        const QString text = entryText(action->menu(), id);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QStringLiteral("no menu entry");
 }
 
 bool saveScreenshot(QMainWindow* window, const QString& openMenu, const QString& file) {
