@@ -29,7 +29,9 @@ QString buttonState(QToolBar* bar, QAction* action) {
 
 void describeMenu(QMenu* menu, int depth, QString& out) {
     const QString indent(depth * 2, QLatin1Char(' '));
-    out += indent + QStringLiteral("Menu \"%1\": %2 entries\n").arg(menu->title()).arg(menu->actions().size());
+    out +=
+        indent +
+        QStringLiteral("Menu \"%1\": %2 entries (action id and text)\n").arg(menu->title()).arg(menu->actions().size());
     for (QAction* action : menu->actions()) {
         if (action->menu())
             describeMenu(action->menu(), depth + 1, out);

@@ -34,7 +34,7 @@ protected:
 };
 
 const char* const kEnglishUi = R"(Menu bar: Vexo
-Menu "Vexo": 10 entries
+Menu "Vexo": 10 entries (action id and text)
    11  Connect to Vexo Render
    13  Tandem / Pause
    14  View Switch
@@ -58,7 +58,7 @@ Toolbar "Vexo_Converter" (object name "Vexo_Converter", icons 32x32): 9 buttons
 )";
 
 const char* const kChineseUi = R"(Menu bar: Vexo
-Menu "Vexo": 10 entries
+Menu "Vexo": 10 entries (action id and text)
    11  连接到Vexo渲染器
    13  实时更新 / 暂停
    14  开启/关闭视角同步
