@@ -124,7 +124,7 @@ TEST_F(TandemInTheHost, TheConsoleGoesApartFromTheHostsLines) {
     const std::string consoleFile = scratch / "console.txt";
     const HostRun run = this->run({"--console", consoleFile, "--action", "11", "--action", "12"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "Action 11: handled\nAction 12: handled\n");
+    EXPECT_EQ(run.output, "Action 11 (Connect to Vexo Render): handled\nAction 12 (no menu entry): handled\n");
     const std::string console = vexo::test::readFile(consoleFile);
     EXPECT_EQ(console.rfind("2.5.10\nStartVexoRender\n", 0), 0u) << console;
 }

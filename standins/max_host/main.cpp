@@ -148,8 +148,11 @@ bool runStep(const HostStep& step, QMainWindow* window, PluginLibrary& plugin) {
     switch (step.kind) {
     case HostStep::Kind::Action: {
         // An id that no plug-in takes is an answer, not a failure of the step.
-        const bool handled = maxhost::executeAction(std::stoi(step.value, nullptr, 0));
-        std::fprintf(g_report, "Action %s: %s\n", step.value.c_str(), handled ? "handled" : "not handled");
+        const int id = std::stoi(step.value, nullptr, 0);
+        const QString name = actionName(window, id);
+        const bool handled = maxhost::executeAction(id);
+        std::fprintf(g_report, "Action %s (%s): %s\n", step.value.c_str(), name.toUtf8().constData(),
+                     handled ? "handled" : "not handled");
         std::fflush(g_report);
         return true;
     }

@@ -29,13 +29,29 @@ QString buttonState(QToolBar* bar, QAction* action) {
 
 void describeMenu(QMenu* menu, int depth, QString& out) {
     const QString indent(depth * 2, QLatin1Char(' '));
-    out += indent + QStringLiteral("Menu \"%1\": %2 entries\n").arg(menu->title()).arg(menu->actions().size());
+    out +=
+        indent +
+        QStringLiteral("Menu \"%1\": %2 entries (action id and text)\n").arg(menu->title()).arg(menu->actions().size());
     for (QAction* action : menu->actions()) {
         if (action->menu())
             describeMenu(action->menu(), depth + 1, out);
         else
             out += indent + QStringLiteral("  %1  %2\n").arg(action->data().toInt(), 3).arg(action->text());
     }
+}
+
+// The text of the first entry of `menu` or its submenus that runs command `id`; empty when none does.
+QString entryText(QMenu* menu, int id) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            const QString text = entryText(action->menu(), id);
+            if (!text.isEmpty())
+                return text;
+        } else if (!action->isSeparator() && action->data().toInt() == id) {
+            return action->text();
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -61,6 +77,17 @@ QString describeUi(QMainWindow* window) {
             out += QStringLiteral("  %1  [%2]\n").arg(action->text(), buttonState(bar, action));
     }
     return out;
+}
+
+QString actionName(QMainWindow* window, int id) {
+    for (QAction* action : window->menuBar()->actions()) {
+        if (!action->menu())
+            continue;
+        const QString text = entryText(action->menu(), id);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QStringLiteral("no menu entry");
 }
 
 bool saveScreenshot(QMainWindow* window, const QString& openMenu, const QString& file) {

@@ -34,7 +34,7 @@ protected:
 };
 
 const char* const kEnglishUi = R"(Menu bar: Vexo
-Menu "Vexo": 10 entries
+Menu "Vexo": 10 entries (action id and text)
    11  Connect to Vexo Render
    13  Tandem / Pause
    14  View Switch
@@ -58,7 +58,7 @@ Toolbar "Vexo_Converter" (object name "Vexo_Converter", icons 32x32): 9 buttons
 )";
 
 const char* const kChineseUi = R"(Menu bar: Vexo
-Menu "Vexo": 10 entries
+Menu "Vexo": 10 entries (action id and text)
    11  连接到Vexo渲染器
    13  实时更新 / 暂停
    14  开启/关闭视角同步
@@ -123,10 +123,11 @@ TEST_F(HostProgram, ActionsAndExportsReachThePlugin) {
     const HostRun host = run({"--action", "12", "--action", "15", "--action", "23", "--action", "22", "--export",
                               "C:\\mine\\scene.VXP", "--export", "x.vxp", "--export", "y.obj"});
     EXPECT_EQ(host.status, 0);
-    EXPECT_EQ(host.output, "Action 12: handled\n"
-                           "Action 15: not handled\n"
-                           "Action 23: not handled\n"
-                           "Action 22: handled\n"
+    // Each action id comes with the text of its menu entry.
+    EXPECT_EQ(host.output, "Action 12 (no menu entry): handled\n"
+                           "Action 15 (no menu entry): not handled\n"
+                           "Action 23 (no menu entry): not handled\n"
+                           "Action 22 (Quick ProOptimize): handled\n"
                            "Export C:\\mine\\scene.VXP: 0\n"
                            "Export x.vxp: 0\n"
                            "Export y.obj: 0\n");
