@@ -76,10 +76,13 @@ TEST(PictureFont, DotsOfIAndJStandApartFromTheirStemsAtEverySize) {
 
 } // namespace
 
+// Lists the tests without a Qt application, which the platform plug-in makes leak; runs them in an offscreen one.
 int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
