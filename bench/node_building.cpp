@@ -365,7 +365,8 @@ private:
 
 FreshHeapBuilder freshHeapBuilder;
 
-// Builds into a fresh heap: each iteration is one build in a new process.
+// Builds into a fresh heap: each iteration is one build in a new process. The CPU column is this process waiting;
+// cpu_us/node is the processor time of the build itself.
 void smallNodesFresh(benchmark::State& state) {
     const bool hint = state.range(0) != 0;
     SmallNodeBuild total;
