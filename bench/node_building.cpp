@@ -2,6 +2,12 @@
 // node of 100,000 triangles sent in MaxAddTriangles batches of 1 to 100,000, and 100,000 nodes of 10 triangles. The
 // first cases report triangles per second and x_memcpy, their time over the time of one plain memcpy of the bytes
 // they send (positions, normals and uvs); the small nodes report time and heap per node.
+//
+// Every case but one builds into a reused heap: the allocator keeps what a session frees (see main), so after the
+// first iteration a build writes into memory that is already mapped, as the memcpy it is compared with does. Their
+// lines say "reused heap". A build into memory that nothing has touched pays the page faults as well: smallNodesFresh
+// reports the small nodes built once in each of a few new processes with the allocator's default settings, whose
+// heap is untouched; its lines say "fresh heap".
 #include "benchmark_main.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
@@ -10,11 +16,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -69,6 +80,7 @@ void report(benchmark::State& state, const Timed& total, size_t triangles, size_
     state.counters["tri/s"] = double(triangles) / perIteration;
     state.counters["x_memcpy"] = perIteration / memcpyTime;
     state.counters["x_memcpy_cpu"] = total.cpuSeconds / double(state.iterations()) / memcpyTime;
+    state.SetLabel("reused heap");
 }
 
 // Runs `build` once per iteration on a fresh session and times only `build`: creating and destroying the session
@@ -158,8 +170,8 @@ BENCHMARK(batches)
 
 // Many small nodes, as a scene of small parts arrives: kSmallNodes nodes of kSmallNodeTriangles triangles each, one
 // batch per node with normals and uvs, a hundred materials; range(0) = 1 begins each node with its size as hint.
-// Reports the time per node and the heap it keeps per node beyond the arrays themselves (names, maps, records,
-// allocator overhead and unused capacity), read from the allocator's own totals.
+// Reports the time per node, the page faults per node, and the heap it keeps per node beyond the arrays themselves
+// (names, maps, records, allocator overhead and unused capacity), read from the allocator's own totals.
 constexpr size_t kSmallNodes = 100000;
 constexpr size_t kSmallNodeTriangles = 10;
 
@@ -168,75 +180,239 @@ size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-void smallNodes(benchmark::State& state) {
-    const bool hint = state.range(0) != 0;
-    std::vector<float> positions(kSmallNodeTriangles * 9), normals(kSmallNodeTriangles * 9),
-        uvs(kSmallNodeTriangles * 6);
-    for (size_t i = 0; i < positions.size(); ++i) {
-        positions[i] = float(i) * 0.25f;
-        normals[i] = float(i % 3 == 2);
+// The names, materials and arrays that the small nodes are built from.
+class SmallNodes {
+public:
+    SmallNodes()
+        : positions_(kSmallNodeTriangles * 9), normals_(kSmallNodeTriangles * 9), uvs_(kSmallNodeTriangles * 6),
+          names_(kSmallNodes), materials_(100) {
+        for (size_t i = 0; i < positions_.size(); ++i) {
+            positions_[i] = float(i) * 0.25f;
+            normals_[i] = float(i % 3 == 2);
+        }
+        for (size_t i = 0; i < uvs_.size(); ++i)
+            uvs_[i] = float(i % 7) / 7.0f;
+        for (size_t n = 0; n < kSmallNodes; ++n) {
+            const std::string name = "Part_" + std::to_string(n);
+            names_[n].assign(name.begin(), name.end());
+        }
+        for (size_t m = 0; m < materials_.size(); ++m) {
+            const std::string name = "Paint " + std::to_string(m);
+            materials_[m].assign(name.begin(), name.end());
+        }
     }
-    for (size_t i = 0; i < uvs.size(); ++i)
-        uvs[i] = float(i % 7) / 7.0f;
-    std::vector<std::u16string> names(kSmallNodes), materials(100);
-    for (size_t n = 0; n < kSmallNodes; ++n) {
-        const std::string name = "Part_" + std::to_string(n);
-        names[n].assign(name.begin(), name.end());
-    }
-    for (size_t m = 0; m < materials.size(); ++m) {
-        const std::string name = "Paint " + std::to_string(m);
-        materials[m].assign(name.begin(), name.end());
-    }
-    const standin::Matrix4 matrix = standin::identityMatrix();
-    // The arrays the model keeps per node: positions, normals, uvs and one index per vertex.
-    const size_t arrayBytes = kSmallNodeTriangles * (9 + 9 + 6 + 3) * 4;
 
-    const auto build = [&](VexoHandle session) {
+    void build(VexoHandle session, bool hint) const {
         for (size_t n = 0; n < kSmallNodes; ++n) {
             if (hint)
-                MaxBeginNodeHint(session, names[n].c_str(), matrix.data(), uint32_t(kSmallNodeTriangles));
+                MaxBeginNodeHint(session, names_[n].c_str(), matrix_.data(), uint32_t(kSmallNodeTriangles));
             else
-                MaxBeginNode(session, names[n].c_str(), matrix.data());
-            MaxAddTriangles(session, materials[n % materials.size()].c_str(), uint32_t(kSmallNodeTriangles),
-                            positions.data(), normals.data(), uvs.data(), standin::hostToRendererOrder);
+                MaxBeginNode(session, names_[n].c_str(), matrix_.data());
+            MaxAddTriangles(session, materials_[n % materials_.size()].c_str(), uint32_t(kSmallNodeTriangles),
+                            positions_.data(), normals_.data(), uvs_.data(), standin::hostToRendererOrder);
             MaxEndNode(session);
         }
-    };
-    // One build first, untimed, maps the heap that the timed builds reuse.
+    }
+
+private:
+    std::vector<float> positions_, normals_, uvs_;
+    std::vector<std::u16string> names_, materials_;
+    const standin::Matrix4 matrix_ = standin::identityMatrix();
+};
+
+// One timed build of the small nodes into a new session: clock and processor time, the page faults it took (first
+// touches of memory), and the heap the model keeps.
+struct SmallNodeBuild {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long pageFaults = 0;
+    size_t keptBytes = 0;
+};
+
+long threadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+SmallNodeBuild timeSmallNodes(const SmallNodes& nodes, bool hint) {
+    SmallNodeBuild result;
+    VexoHandle session = CreateSession();
+    const size_t before = heapInUse();
+    const long faultsBefore = threadPageFaults();
+    const double cpuStart = threadCpuSeconds();
+    const auto start = Clock::now();
+    nodes.build(session, hint);
+    result.seconds = secondsSince(start);
+    result.cpuSeconds = threadCpuSeconds() - cpuStart;
+    result.pageFaults = threadPageFaults() - faultsBefore;
+    result.keptBytes = heapInUse() - before;
+    DestroySession(session);
+    return result;
+}
+
+void reportSmallNodes(benchmark::State& state, const SmallNodeBuild& total, size_t keptBytes) {
+    // The arrays the model keeps per node: positions, normals, uvs and one index per vertex.
+    const size_t arrayBytes = kSmallNodeTriangles * (9 + 9 + 6 + 3) * 4;
+    state.counters["us/node"] = total.seconds / double(state.iterations()) / double(kSmallNodes) * 1e6;
+    state.counters["cpu_us/node"] = total.cpuSeconds / double(state.iterations()) / double(kSmallNodes) * 1e6;
+    state.counters["faults/node"] = double(total.pageFaults) / double(state.iterations()) / double(kSmallNodes);
+    state.counters["B/node"] = double(keptBytes) / double(kSmallNodes) - double(arrayBytes);
+}
+
+// Builds into the reused heap: one build first, untimed, maps the heap that the timed builds reuse.
+void smallNodes(benchmark::State& state) {
+    const bool hint = state.range(0) != 0;
+    const SmallNodes nodes;
     VexoHandle warmUp = CreateSession();
-    build(warmUp);
+    nodes.build(warmUp, hint);
     DestroySession(warmUp);
 
-    double total = 0, cpu = 0;
+    SmallNodeBuild total;
     size_t kept = 0;
     for (auto _ : state) {
-        VexoHandle session = CreateSession();
-        const size_t before = heapInUse();
-        const double cpuStart = threadCpuSeconds();
-        const auto start = Clock::now();
-        build(session);
-        const double seconds = secondsSince(start);
-        cpu += threadCpuSeconds() - cpuStart;
-        kept = heapInUse() - before;
-        state.SetIterationTime(seconds);
-        total += seconds;
-        DestroySession(session);
+        const SmallNodeBuild build = timeSmallNodes(nodes, hint);
+        state.SetIterationTime(build.seconds);
+        total.seconds += build.seconds;
+        total.cpuSeconds += build.cpuSeconds;
+        total.pageFaults += build.pageFaults;
+        kept = build.keptBytes;
     }
-    state.counters["us/node"] = total / double(state.iterations()) / double(kSmallNodes) * 1e6;
-    state.counters["cpu_us/node"] = cpu / double(state.iterations()) / double(kSmallNodes) * 1e6;
-    state.counters["B/node"] = double(kept) / double(kSmallNodes) - double(arrayBytes);
+    reportSmallNodes(state, total, kept);
+    state.SetLabel("reused heap");
 }
 
 BENCHMARK(smallNodes)->ArgName("hint")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A process started before anything else of the program runs, with the allocator's default settings, that forks a
+// new process for each fresh-heap build: the build then runs in a heap that only the program's start has used, and
+// no thread of this process (a thread pool of the builder's) is copied half-way into it.
+class FreshHeapBuilder {
+public:
+    // Starts the process; false when it cannot be started.
+    bool start() {
+        int requests[2], results[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(results, O_CLOEXEC) != 0) {
+            ::close(requests[0]);
+            ::close(requests[1]);
+            return false;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(requests[1]);
+            ::close(results[0]);
+            serve(requests[0], results[1]);
+        }
+        ::close(requests[0]);
+        ::close(results[1]);
+        request_ = requests[1];
+        result_ = results[0];
+        if (pid_ < 0) {
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    // Ends the process.
+    void stop() {
+        for (int* fd : {&request_, &result_})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    // One build of the small nodes in a new process; false when the process failed.
+    bool build(bool hint, SmallNodeBuild& result) {
+        const char request = hint ? 1 : 0;
+        return request_ >= 0 && ::write(request_, &request, 1) == 1 &&
+               ::read(result_, &result, sizeof result) == ssize_t(sizeof result) && result.seconds > 0;
+    }
+
+private:
+    // The started process: one new process per request, which builds once and writes what it measured. Ends when
+    // the requests end.
+    [[noreturn]] static void serve(int requests, int results) {
+        for (char hint = 0; ::read(requests, &hint, 1) == 1;) {
+            SmallNodeBuild result;
+            const pid_t builder = ::fork();
+            if (builder == 0) {
+                const SmallNodes nodes;
+                result = timeSmallNodes(nodes, hint != 0);
+                _exit(::write(results, &result, sizeof result) == ssize_t(sizeof result) ? 0 : 1);
+            }
+            int status = 0;
+            if (builder < 0 || ::waitpid(builder, &status, 0) != builder || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0) {
+                result.seconds = -1; // the build did not answer
+                if (::write(results, &result, sizeof result) != ssize_t(sizeof result))
+                    break;
+            }
+        }
+        _exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int request_ = -1;
+    int result_ = -1;
+};
+
+FreshHeapBuilder freshHeapBuilder;
+
+// Builds into a fresh heap: each iteration is one build in a new process. The CPU column is this process waiting;
+// cpu_us/node is the processor time of the build itself.
+void smallNodesFresh(benchmark::State& state) {
+    const bool hint = state.range(0) != 0;
+    SmallNodeBuild total;
+    size_t kept = 0;
+    for (auto _ : state) {
+        SmallNodeBuild build;
+        if (!freshHeapBuilder.build(hint, build)) {
+            state.SkipWithError("the build in a new process failed");
+            return;
+        }
+        state.SetIterationTime(build.seconds);
+        total.seconds += build.seconds;
+        total.cpuSeconds += build.cpuSeconds;
+        total.pageFaults += build.pageFaults;
+        kept = build.keptBytes;
+    }
+    reportSmallNodes(state, total, kept);
+    state.SetLabel("fresh heap");
+}
+
+BENCHMARK(smallNodesFresh)
+    ->ArgName("hint")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int code = bench::initializeBenchmarks(argc, argv); code >= 0)
+        return code;
+    if (!freshHeapBuilder.start()) {
+        std::fprintf(stderr, "node_building: cannot start the process for the fresh-heap builds\n");
+        return 1;
+    }
+    benchmark::AddCustomContext("heap", "reused (freed memory stays mapped) but for the \"fresh heap\" cases");
     // The allocator keeps the memory that a session frees, so that every iteration builds into memory that is
     // already mapped, as the memcpy it is compared with copies into a buffer touched before. Otherwise glibc hands
     // large freed blocks back to the kernel, and the iterations measure page faults (which cost tens of
     // microseconds each on some virtual machines) rather than the node builder.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    return bench::runBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    freshHeapBuilder.stop();
+    return 0;
 }

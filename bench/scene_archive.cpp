@@ -1,6 +1,9 @@
-// Saving a .vxp archive of asteroid-high.3ds and of a generated scene of one million triangles. Each case reports
-// x_zip9, the time of `zip -9 -r` packing the same folder over the time of the whole save, and x_glb, the time of
-// Assimp's glTF binary export of the same scene over the time of the save (above 1 means the save is faster).
+// Saving a .vxp archive of asteroid-high.3ds and of a generated scene of one million triangles. The save packs the
+// archive on as many threads as oneTBB gives it (save_threads, the cores this process may use); both references run
+// on one thread. Each case reports x_zip9, the time of `zip -9 -r` packing the same folder over the time of the whole
+// save, and x_glb, the time of Assimp's glTF binary export of the same scene over the time of the save (above 1 means
+// the save is faster); beside them x_zip9_cpu and x_glb_cpu compare processor time (of every thread and child
+// process) instead, the work each does whatever the number of cores.
 #include "benchmark_main.h"
 #include "generated_scene.h"
 #include "scene_loader.h"
@@ -13,7 +16,10 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+#include <tbb/task_arena.h>
 
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,16 +34,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// The time a piece of work took: by the clock, and the processor time of this process's threads and of the child
+// processes it waited for.
+struct Spent {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+double processorSeconds() {
+    timespec own{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return double(own.tv_sec) + double(own.tv_nsec) * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime);
 }
 
-double bestOf(int runs, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int run = 0; run < runs; ++run)
-        best = std::min(best, secondsOf(work));
+Spent spentOn(const std::function<void()>& work) {
+    const double cpuStart = processorSeconds();
+    const auto start = Clock::now();
+    work();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), processorSeconds() - cpuStart};
+}
+
+// The best clock time of the runs, and the best processor time.
+Spent bestOf(int runs, const std::function<void()>& work) {
+    Spent best{1e30, 1e30};
+    for (int run = 0; run < runs; ++run) {
+        const Spent spent = spentOn(work);
+        best.seconds = std::min(best.seconds, spent.seconds);
+        best.cpuSeconds = std::min(best.cpuSeconds, spent.cpuSeconds);
+    }
     return best;
 }
 
@@ -101,38 +128,43 @@ void saveCase(benchmark::State& state, VexoHandle session, const aiScene& scene)
     const std::string archive = folder + "/scene.vxp";
     const std::u16string wideArchive(archive.begin(), archive.end());
 
-    double total = 0;
+    Spent total;
     for (auto _ : state) {
-        const double seconds = secondsOf([&] {
+        const Spent spent = spentOn([&] {
             if (!VexoSaveRawToVxp(session, wideArchive.c_str()))
                 state.SkipWithError("save failed");
         });
-        state.SetIterationTime(seconds);
-        total += seconds;
+        state.SetIterationTime(spent.seconds);
+        total.seconds += spent.seconds;
+        total.cpuSeconds += spent.cpuSeconds;
     }
-    const double perIteration = total / double(state.iterations());
+    const double perIteration = total.seconds / double(state.iterations());
+    const double cpuPerIteration = total.cpuSeconds / double(state.iterations());
 
     const std::string unpacked = folder + "/unpacked";
     std::filesystem::create_directories(unpacked);
     const std::string unzip = "cd '" + unpacked + "' && unzip -q ../scene.vxp";
     const std::string zip = "cd '" + unpacked + "' && rm -f ../zip9.zip && zip -9 -r -q ../zip9.zip .";
-    double zipSeconds = 0;
+    Spent zipSpent;
     if (std::system(unzip.c_str()) == 0)
-        zipSeconds = bestOf(3, [&] {
+        zipSpent = bestOf(3, [&] {
             if (std::system(zip.c_str()) != 0)
                 state.SkipWithError("zip failed");
         });
 
     Assimp::Exporter exporter;
     const std::string glb = folder + "/scene.glb";
-    const double glbSeconds = bestOf(3, [&] {
+    const Spent glbSpent = bestOf(3, [&] {
         if (exporter.Export(&scene, "glb2", glb) != aiReturn_SUCCESS)
             state.SkipWithError("glb export failed");
     });
 
     state.counters["archive_MB"] = double(std::filesystem::file_size(archive)) / 1e6;
-    state.counters["x_zip9"] = zipSeconds / perIteration;
-    state.counters["x_glb"] = glbSeconds / perIteration;
+    state.counters["save_threads"] = tbb::this_task_arena::max_concurrency();
+    state.counters["x_zip9"] = zipSpent.seconds / perIteration;
+    state.counters["x_zip9_cpu"] = zipSpent.cpuSeconds / cpuPerIteration;
+    state.counters["x_glb"] = glbSpent.seconds / perIteration;
+    state.counters["x_glb_cpu"] = glbSpent.cpuSeconds / cpuPerIteration;
     std::filesystem::remove_all(folder);
 }
 

@@ -3,10 +3,12 @@
 // process that only acknowledges (the connector's own cost). Scenes: the real model files walked as the converter
 // core walks them, one mesh of 10 million triangles, and 10,000 meshes of 12 triangles.
 //
-// Counters: MB/s of the bytes the pass puts into the scene data mapping; x_memcpy_fresh and x_memcpy_warm, the time
-// of a plain memcpy of the same blocks (each to the start of a buffer of the mapping's size: a newly mapped one, or
-// one already touched) over the pass's time, so 0.5 means half as fast as memcpy; meshes/s. The parts of a pass
-// are timed apart too: the texts it builds once (material XML, instance paths) and the mapping it makes.
+// Counters: MB/s of the bytes the pass puts into the scene data mapping; meshes/s. Beside each pass, two references
+// for the same bytes, measured in the same run right after the case: memcpy_ms, a plain memcpy of the pass's blocks
+// into a mapping of the pass's size whose pages are already touched, and tcp_ms, a send of as many bytes as one
+// stream over a loopback TCP connection to a thread that reads them all and answers with one byte. x_memcpy and x_tcp
+// are the reference's time over the pass's time: 0.5 means the pass takes twice as long as the reference. The parts
+// of a pass are timed apart too: the texts it builds once (material XML, instance paths) and the mapping it makes.
 //
 // The stand-in logs every transfer it receives and the time it spent checksumming the arrays: each stand-in case
 // checks that the log shows exactly the transfers it timed, of the scene it sent (the case fails and the program
@@ -63,6 +65,12 @@ namespace VexoSync = vexo::VexoSync;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Whether a reference has run enough: at least 5 runs and a tenth of a second, at most 200 runs, so that a short
+// one is not left to the scheduler's mood on a shared machine.
+bool enoughRuns(int runs, Clock::time_point start) {
+    return runs >= 200 || (runs >= 5 && secondsSince(start) >= 0.1);
 }
 
 // ---- Peers -------------------------------------------------------------------------------------------------------
@@ -287,33 +295,124 @@ std::vector<size_t> blockSizes(const vexo::Model& model) {
     return blocks;
 }
 
-// The best time of memcpy of every block to the start of a buffer of the mapping's size: a buffer mapped afresh
-// for each run (its pages faulted in and zeroed on the way, as a new mapping's are), or one touched before.
-double memcpySeconds(const std::vector<size_t>& blocks, size_t mappingSize, bool fresh) {
+// The best time of memcpy of every block to the start of a buffer of the mapping's size whose pages were touched
+// before, so that the copy alone counts, as in a pass, which faults the mapping's pages in before it fills them.
+double memcpySeconds(const std::vector<size_t>& blocks, size_t mappingSize) {
     size_t largest = 0;
     for (size_t b : blocks)
         largest = std::max(largest, b);
     std::vector<char> source(largest, 1);
-    void* warm =
-        fresh ? nullptr : ::mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (warm)
-        std::memset(warm, 0, mappingSize);
+    void* target = ::mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (target == MAP_FAILED)
+        return 0;
+    std::memset(target, 0, mappingSize);
     double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        void* target = warm;
-        if (fresh)
-            target = ::mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    const auto began = Clock::now();
+    for (int run = 0; !enoughRuns(run, began); ++run) {
         const auto start = Clock::now();
         for (size_t b : blocks) {
             std::memcpy(target, source.data(), b);
             benchmark::ClobberMemory();
         }
         best = std::min(best, secondsSince(start));
-        if (fresh)
-            ::munmap(target, mappingSize);
     }
-    if (warm)
-        ::munmap(warm, mappingSize);
+    ::munmap(target, mappingSize);
+    return best;
+}
+
+// A loopback TCP connection whose far end is a thread that reads whatever arrives and answers with one byte each
+// time it has read the count of bytes it was told to expect.
+class LoopbackSink {
+public:
+    LoopbackSink() {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            if (listener >= 0)
+                ::close(listener);
+            return;
+        }
+        send_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (send_ >= 0 && ::connect(send_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            receive_ = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        ::close(listener);
+        const int on = 1;
+        for (int fd : {send_, receive_})
+            if (fd >= 0)
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    ~LoopbackSink() {
+        for (int fd : {send_, receive_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool ready() const { return send_ >= 0 && receive_ >= 0; }
+
+    // The time from the first of `total` bytes sent, from `source` over and over, to the answer that all of them
+    // were read; a negative time on a failure.
+    double sendSeconds(size_t total, const std::vector<char>& source) {
+        bool received = false;
+        std::thread reader([&] { received = readAndAnswer(total); });
+        const auto start = Clock::now();
+        bool sent = true;
+        for (size_t left = total; sent && left > 0;) {
+            const size_t chunk = std::min(left, source.size());
+            for (size_t done = 0; sent && done < chunk;) {
+                const ssize_t put = ::send(send_, source.data() + done, chunk - done, MSG_NOSIGNAL);
+                sent = put > 0;
+                done += sent ? size_t(put) : 0;
+            }
+            left -= sent ? chunk : 0;
+        }
+        char answer = 0;
+        sent = sent && ::recv(send_, &answer, 1, MSG_WAITALL) == 1;
+        const double seconds = secondsSince(start);
+        if (!sent)
+            ::shutdown(receive_, SHUT_RDWR); // ends the reader
+        reader.join();
+        return sent && received ? seconds : -1;
+    }
+
+private:
+    bool readAndAnswer(size_t total) {
+        std::vector<char> buffer(size_t(1) << 20);
+        for (size_t left = total; left > 0;) {
+            const ssize_t got = ::recv(receive_, buffer.data(), std::min(left, buffer.size()), 0);
+            if (got <= 0)
+                return false;
+            left -= size_t(got);
+        }
+        const char answer = 1;
+        return ::send(receive_, &answer, 1, MSG_NOSIGNAL) == 1;
+    }
+
+    int send_ = -1;
+    int receive_ = -1;
+};
+
+// The best time of sending the bytes of every block as one stream over a loopback TCP connection, in the largest
+// pieces the kernel takes: the least a socket needs for them, whatever the blocks' sizes.
+double tcpSeconds(const std::vector<size_t>& blocks) {
+    size_t total = 0;
+    for (size_t b : blocks)
+        total += b;
+    const std::vector<char> source(std::min<size_t>(total, size_t(64) << 20), 1);
+    LoopbackSink sink;
+    if (!sink.ready())
+        return -1;
+    double best = 1e9;
+    const auto began = Clock::now();
+    for (int run = 0; !enoughRuns(run, began); ++run) {
+        const double seconds = sink.sendSeconds(total, source);
+        if (seconds < 0)
+            return -1;
+        best = std::min(best, seconds);
+    }
     return best;
 }
 
@@ -399,9 +498,17 @@ void runPasses(benchmark::State& state, Scene& scene, uint16_t port, bool toStan
     const size_t mappingSize = size_t(VexoSync::sceneMappingSize(model));
     state.counters["MB/s"] = double(bytes) / pass / 1e6;
     state.counters["meshes/s"] = double(model.usedMeshes().size()) / pass;
-    state.counters["x_memcpy_fresh"] = memcpySeconds(blocks, mappingSize, true) / pass;
-    state.counters["x_memcpy_warm"] = memcpySeconds(blocks, mappingSize, false) / pass;
     state.counters["MB"] = double(bytes) / 1e6;
+    const double memcpy = memcpySeconds(blocks, mappingSize);
+    const double tcp = tcpSeconds(blocks);
+    if (tcp < 0) {
+        state.SkipWithError("the loopback TCP reference failed");
+        return;
+    }
+    state.counters["memcpy_ms"] = memcpy * 1e3;
+    state.counters["x_memcpy"] = memcpy / pass;
+    state.counters["tcp_ms"] = tcp * 1e3;
+    state.counters["x_tcp"] = tcp / pass;
 }
 
 std::map<std::string, std::unique_ptr<Scene>>& scenes() {

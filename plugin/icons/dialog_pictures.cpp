@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,10 @@ const QColor kInk(0xe8, 0xe8, 0xe8);
 
 // The face the host's forms use on this platform; it carries the Chinese texts too.
 const char* const kFace = "WenQuanYi Micro Hei";
+// Faces with a bold of their own for the Latin letters of bold texts: the first is about as narrow as the forms'
+// face, the second its wider sibling, found on every system that has fontconfig.
+const char* const kBoldFace = "DejaVu Sans Condensed";
+const char* const kWideBoldFace = "DejaVu Sans";
 
 using Drawing = std::function<void(QPainter&, const QSize&)>;
 
@@ -50,8 +55,7 @@ bool save(const QImage& image, const QString& file) {
 
 // A font of the face at the largest pixel size up to `pixels` at which the text fits into `width`.
 QFont fittedFont(const QString& text, int pixels, int width, bool bold = false) {
-    QFont font(QString::fromLatin1(kFace));
-    font.setBold(bold);
+    QFont font = pictureFont(pixels, bold);
     for (; pixels > 6; --pixels) {
         font.setPixelSize(pixels);
         if (QFontMetrics(font).horizontalAdvance(text) <= width)
@@ -90,7 +94,9 @@ void arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour, qreal wi
 // Two axes from `origin` with their letters at the ends.
 void axes(QPainter& p, QPointF origin, QPointF first, const QString& firstName, const QColor& firstColour,
           QPointF second, const QString& secondName, const QColor& secondColour, qreal length) {
-    const QFont font = fittedFont(QStringLiteral("-Y"), static_cast<int>(length / 4), static_cast<int>(length), true);
+    // A quarter of the axis long, but never smaller than a letter stays readable at.
+    const QFont font =
+        fittedFont(QStringLiteral("-Y"), std::max(12, static_cast<int>(length / 4)), static_cast<int>(length), true);
     for (const auto& [direction, name, colour] :
          {std::tuple{first, firstName, firstColour}, std::tuple{second, secondName, secondColour}}) {
         const QPointF end = origin + direction * length;
@@ -171,7 +177,7 @@ QImage coordinatePicture(bool chinese) {
         const QPointF before = turn.pointAtPercent(0.9);
         arrow(p, before, end + (end - before) * 0.8, kAmber, 3);
         p.fillRect(QRectF(0, 166, size.width(), 30), QColor(0x22, 0x22, 0x22));
-        text(p, QRectF(8, 166, size.width() - 16, 30), caption, 13, kAmber);
+        text(p, QRectF(8, 166, size.width() - 16, 30), caption, 14, kAmber);
     });
 }
 
@@ -191,10 +197,7 @@ void treeRow(QPainter& p, qreal x, qreal y, int depth, bool group, const QString
         p.setBrush(QColor(0x9c, 0xc4, 0xf0));
         p.drawRect(QRectF(left + 14, y + 2, 11, 11));
     }
-    QFont font(QString::fromLatin1(kFace));
-    font.setPixelSize(14);
-    font.setBold(group);
-    p.setFont(font);
+    p.setFont(pictureFont(14, group));
     p.setPen(ink);
     p.drawText(QPointF(left + 34, y + 12), name);
 }
@@ -207,6 +210,10 @@ QImage groupPicture(bool chinese, const QSize& size) {
         const QString right =
             chinese ? QString::fromUtf8("Vexo Render 中保留的组结构") : QStringLiteral("Hierarchy kept in Vexo Render");
         const QColor ink(0x33, 0x33, 0x33);
+        // Both titles at one size: the largest up to 15 pixels at which each fits its panel.
+        const int titleWidth = static_cast<int>(half) - 64;
+        const int titlePixels = std::min(fittedFont(left, 15, titleWidth, true).pixelSize(),
+                                         fittedFont(right, 15, titleWidth, true).pixelSize());
         for (int side = 0; side < 2; ++side) {
             const QRectF panel(side * half + 16, 14, half - 48, size.height() - 28);
             p.setPen(pen(side == 0 ? kBlue : kGreen, 2));
@@ -214,8 +221,8 @@ QImage groupPicture(bool chinese, const QSize& size) {
             p.drawRoundedRect(panel, 8, 8);
             p.fillRect(QRectF(panel.left() + 1, panel.top() + 1, panel.width() - 2, 30),
                        side == 0 ? QColor(0xdc, 0xeb, 0xfc) : QColor(0xdf, 0xf1, 0xe0));
-            text(p, QRectF(panel.left() + 8, panel.top(), panel.width() - 16, 32), side == 0 ? left : right, 15, ink,
-                 true);
+            text(p, QRectF(panel.left() + 8, panel.top(), panel.width() - 16, 32), side == 0 ? left : right,
+                 titlePixels, ink, true);
             const struct {
                 int depth;
                 bool group;
@@ -259,6 +266,16 @@ bool writeFile(const QString& file, const QByteArray& bytes) {
 }
 
 } // namespace
+
+QFont pictureFont(int pixels, bool bold) {
+    QFont font(QString::fromLatin1(bold ? kBoldFace : kFace));
+    if (bold)
+        font.setFamilies(
+            {QString::fromLatin1(kBoldFace), QString::fromLatin1(kWideBoldFace), QString::fromLatin1(kFace)});
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
 
 bool paintAll(const QString& lightFolder, const QString& darkFolder) {
     const auto light = [&](const char* file) { return lightFolder + QLatin1Char('/') + QLatin1String(file); };
