@@ -46,6 +46,20 @@ std::string formBody(const std::string& category, const std::string& action) {
     return "v=1&tid=UA-304952716-3&cid=" + clientId() + "&t=event&ec=" + category + "&ea=" + action;
 }
 
+// AddressSanitizer keeps freed memory in quarantine (256 MB by default), where it stays resident: traffic through
+// many short-lived buffers raises the peak whatever the plug-in keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryIsReturned = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreedMemoryIsReturned = false;
+#else
+constexpr bool kFreedMemoryIsReturned = true;
+#endif
+#else
+constexpr bool kFreedMemoryIsReturned = true;
+#endif
+
 constexpr char kPositiveAnswer[] = R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})";
 constexpr uint64_t kMiB = 1024 * 1024;
 
@@ -479,7 +493,9 @@ TEST(AnalyticsClient, AnswersOf100MBEachLeaveMemoryFlat) {
     const long grownKb = memory.kb();
     std::printf("[ measure  ] four hits answered with 100 MB each: sent in %lld ms, peak resident memory up %ld KiB\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(sent).count()), grownKb);
-    EXPECT_LE(grownKb, 16 * 1024);
+    if (kFreedMemoryIsReturned) {
+        EXPECT_LE(grownKb, 16 * 1024);
+    }
 }
 
 // The update check and every analytics hit verify their peers against one store, read from the file once.
