@@ -57,6 +57,7 @@ AnalyticsClient::AnalyticsClient()
     const WebServices& services = GetWebServices();
     collectHost = services.collectBase;
     caFile = services.caFile;
+    certificates = services.certificates;
     trackingId = services.trackingId;
     clientId = readClientId();
     SendEvent("DCC_Version", HostVersionText());
@@ -119,7 +120,7 @@ bool AnalyticsClient::shutdownDue() const {
 void AnalyticsClient::runWorker() {
     pthread_setname_np(pthread_self(), "vexo-analytics");
     BlockBrokenPipeSignal();
-    http_ = std::make_unique<HttpClient>();
+    http_ = std::make_unique<HttpClient>(certificates);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -147,6 +148,8 @@ void AnalyticsClient::PostHit(const AnalyticsClient& client, std::string body) {
         hit.connectTimeout = std::chrono::milliseconds(client.connectTimeoutUs / 1000);
         hit.totalTimeout = std::chrono::milliseconds(client.totalTimeoutMs);
         hit.caFile = client.caFile;
+        // The answer is not read: its bytes are dropped as they arrive.
+        hit.keepAnswer = false;
         client.http_->Post(hit, [&client] { return client.shutdownDue(); });
     } catch (...) {
         // A hit that cannot be made is lost, like one that fails on the wire.

@@ -13,6 +13,7 @@
 
 namespace maxlinker {
 
+class CertificateStore;
 class HttpClient;
 
 // One process-wide client. Its fields are written once while it is built and only read afterwards. Hits wait in a
@@ -49,6 +50,7 @@ public:
     int32_t connectTimeoutUs = 3000000;
     int32_t totalTimeoutMs = 5000;
     std::string caFile; // certificate authorities for the endpoint; empty for the system's store
+    std::shared_ptr<CertificateStore> certificates; // the authorities as read, shared with the update check
 
 private:
     AnalyticsClient();

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <memory>
 
 #include <pthread.h>
 
@@ -22,14 +23,16 @@ namespace maxlinker {
 namespace {
 
 constexpr char kUpdatePath[] = "/weave-api/upgrade/pluginUpdateAvailable";
+// The longest answer read; the service's answer is a few hundred bytes.
+constexpr size_t kUpdateAnswerLimit = 64 * 1024;
 
 UrlOpener& urlOpener() {
     static UrlOpener opener = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
     return opener;
 }
 
-// "code" as the service may send it: an integer, or a boolean (true counts as 1). A floating-point number counts
-// only when its value is an integer that a long long holds; anything else is no code.
+// "code" as the service may send it: a boolean (true counts as 1) or a number truncated toward zero. A number that
+// cannot be truncated into a long long (beyond its range, or not finite) is no code.
 bool readCode(const nlohmann::json& code, long long& out) {
     if (code.is_boolean()) {
         out = code.get<bool>() ? 1 : 0;
@@ -41,10 +44,9 @@ bool readCode(const nlohmann::json& code, long long& out) {
             return false;
         out = static_cast<long long>(value);
     } else if (code.is_number_float()) {
-        // -2^63 <= value < 2^63, both bounds exact in a double.
-        const double value = code.get<double>();
-        if (!std::isfinite(value) || std::trunc(value) != value || value < -9223372036854775808.0 ||
-            value >= 9223372036854775808.0)
+        // -2^63 <= value < 2^63 after truncation, both bounds exact in a double.
+        const double value = std::trunc(code.get<double>());
+        if (!std::isfinite(value) || value < -9223372036854775808.0 || value >= 9223372036854775808.0)
             return false;
         out = static_cast<long long>(value);
     } else {
@@ -85,20 +87,28 @@ void PostJsonRequest(const std::string& url, const std::function<void(const Http
                      const std::vector<std::pair<std::string, std::string>>& pairs) {
     const UpdateRequestLimits limits = GetUpdateRequestLimits();
     const std::string caFile = GetWebServices().caFile;
+    const std::shared_ptr<CertificateStore> certificates = GetWebServices().certificates;
     // Everything runs on the worker, so a text that is not UTF-8 (dump throws for it) or a failed parse stays in
     // the task; get() rethrows nothing that the start-up has to handle. The request's bounds cover the name
-    // lookup, so the wait ends by the total time-out.
-    auto task = std::async(std::launch::async, [url, callback, pairs, limits, caFile] {
+    // lookup, and the answer it keeps is small enough to be read in no time, so the wait ends by the total
+    // time-out.
+    auto task = std::async(std::launch::async, [url, callback, pairs, limits, caFile, certificates] {
         pthread_setname_np(pthread_self(), "vexo-update");
         BlockBrokenPipeSignal();
         try {
             nlohmann::json object = nlohmann::json::object();
             for (const auto& [value, name] : pairs)
                 object[name] = value;
-            HttpClient http;
-            const HttpResponse response =
-                http.Post({url, "application/json", object.dump(), std::chrono::milliseconds(limits.connectTimeoutMs),
-                           std::chrono::milliseconds(limits.totalTimeoutMs), caFile});
+            HttpClient http(certificates);
+            HttpPost post;
+            post.url = url;
+            post.contentType = "application/json";
+            post.body = object.dump();
+            post.connectTimeout = std::chrono::milliseconds(limits.connectTimeoutMs);
+            post.totalTimeout = std::chrono::milliseconds(limits.totalTimeoutMs);
+            post.caFile = caFile;
+            post.answerLimit = kUpdateAnswerLimit;
+            const HttpResponse response = http.Post(post);
             callback(response);
         } catch (...) {
         }
@@ -107,7 +117,8 @@ void PostJsonRequest(const std::string& url, const std::function<void(const Http
 }
 
 void ParseUpdateResponse(UpdateInfo* info, const HttpResponse& response) {
-    if (response.transferError != 0)
+    // An HTTP error page, a redirection or an answer cut off is a failed request, whatever its body says.
+    if (response.transferError != 0 || response.status < 200 || response.status > 299)
         return;
     const nlohmann::json answer = nlohmann::json::parse(response.text, nullptr, false);
     if (answer.is_discarded() || !answer.is_object())

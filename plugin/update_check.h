@@ -40,8 +40,9 @@ bool CheckPluginUpdate(UpdateInfo* info);
 // the callback has run (on the worker) or the request failed.
 void PostJsonRequest(const std::string& url, const std::function<void(const HttpResponse&)>& callback,
                      const std::vector<std::pair<std::string, std::string>>& pairs);
-// Reads the service's answer. The flag is set only after every string has been checked and stored; an answer of
-// any other shape, or whose "code" is not an integer in range, changes nothing.
+// Reads the service's answer. The flag is set only after every string has been checked and stored; a failed
+// request (no answer, a status outside 200-299, an answer over the size limit), an answer of any other shape, or
+// a "code" that cannot be truncated to an integer in range changes nothing.
 void ParseUpdateResponse(UpdateInfo* info, const HttpResponse& response);
 
 // Whether the text is an absolute http or https address with a host: the only addresses the plug-in opens.

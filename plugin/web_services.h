@@ -2,9 +2,12 @@
 // defaults in this one place. Read once by the update check and by the analytics client when they are built.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace maxlinker {
+
+class CertificateStore;
 
 // The product's services, both over HTTPS with the peer's certificate verified.
 constexpr char kProductUpdateServiceBase[] = "https://weave.vexorender.com";
@@ -13,6 +16,8 @@ constexpr char kProductCollectBase[] = "https://www.google-analytics.com";
 // Builds made on a machine that may reach no outside host (VEXO_LOOPBACK_SERVICES) aim both services at a closed
 // loopback port, so nothing a test or the demo runs ever leaves the machine.
 struct WebServices {
+    WebServices();
+
 #ifdef VEXO_LOOPBACK_SERVICES
     std::string updateServiceBase = "http://127.0.0.1:9";
     std::string collectBase = "http://127.0.0.1:9";
@@ -25,6 +30,8 @@ struct WebServices {
     std::string trackingId = "UA-304952716-3";
     // Certificate authorities that the services' certificates are checked against; empty for the system's store.
     std::string caFile;
+    // The authorities as read, shared by the update check and the analytics hits so that the file is read once.
+    std::shared_ptr<CertificateStore> certificates;
 };
 
 // The process-wide values; main thread only, changed only before the services are first used.

@@ -9,9 +9,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -63,6 +65,32 @@ TestCertificate::~TestCertificate() {
     std::filesystem::remove_all(std::filesystem::path(pemFile_).parent_path(), ignored);
 }
 
+void LocalHttpServer::streamAnswer(const Stream& stream, const std::string& contentType, httplib::Response& response) {
+    // The next piece from `offset` on, at most `limit` bytes: from the head while it lasts, then from one block of
+    // filler bytes that every piece reuses.
+    auto block = std::make_shared<const std::string>(64 * 1024, stream.filler);
+    auto writePiece = [stream, block](uint64_t offset, uint64_t limit, httplib::DataSink& sink) {
+        if (offset < stream.head.size())
+            return sink.write(stream.head.data() + offset, std::min<uint64_t>(limit, stream.head.size() - offset));
+        return sink.write(block->data(), std::min<uint64_t>(limit, block->size()));
+    };
+    if (stream.framing == Framing::Length) {
+        response.set_content_provider(stream.size, contentType,
+                                      [writePiece](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          return writePiece(offset, length, sink);
+                                      });
+    } else {
+        response.set_chunked_content_provider(contentType,
+                                              [writePiece, size = stream.size](size_t offset, httplib::DataSink& sink) {
+                                                  if (offset >= size) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  return writePiece(offset, size - offset, sink);
+                                              });
+    }
+}
+
 LocalHttpServer::LocalHttpServer(Scheme scheme) : scheme_(scheme) {
     if (scheme == Scheme::Https) {
         certificate_ = std::make_unique<TestCertificate>();
@@ -75,7 +103,10 @@ LocalHttpServer::LocalHttpServer(Scheme scheme) : scheme_(scheme) {
         requests_.push_back({request.method, request.path, request.get_header_value("Content-Type"), request.body});
         maxhost::writeLog({{"event", "test.hit"}, {"path", request.path}, {"body", request.body}});
         response.status = status_;
-        response.set_content(answer_, contentType_.c_str());
+        if (stream_)
+            streamAnswer(*stream_, contentType_, response);
+        else
+            response.set_content(answer_, contentType_.c_str());
         arrived_.notify_all();
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -115,6 +146,16 @@ void LocalHttpServer::answer(int status, const std::string& contentType, const s
     status_ = status;
     contentType_ = contentType;
     answer_ = body;
+    stream_.reset();
+}
+
+void LocalHttpServer::answerStream(int status, const std::string& contentType, const std::string& head, char filler,
+                                   uint64_t size, Framing framing) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_ = status;
+    contentType_ = contentType;
+    answer_.clear();
+    stream_ = Stream{head, filler, size, framing};
 }
 
 SilentServer::SilentServer() : socket_(vexo::test::loopbackListener(port_, 16)) {}

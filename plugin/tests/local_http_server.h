@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -65,7 +66,22 @@ public:
                                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void answer(int status, const std::string& contentType, const std::string& body);
 
+    // How a streamed answer is framed: its length announced in Content-Length, or chunks of unannounced total.
+    enum class Framing { Length, Chunked };
+    // Answers with `head` followed by `filler` up to `size` bytes in all, made while they are sent, so that no
+    // answer of any size is ever held whole. The stream ends early when the client stops reading.
+    void answerStream(int status, const std::string& contentType, const std::string& head, char filler, uint64_t size,
+                      Framing framing);
+
 private:
+    struct Stream {
+        std::string head;
+        char filler = ' ';
+        uint64_t size = 0;
+        Framing framing = Framing::Length;
+    };
+    static void streamAnswer(const Stream& stream, const std::string& contentType, httplib::Response& response);
+
     Scheme scheme_;
     std::unique_ptr<TestCertificate> certificate_;
     std::unique_ptr<httplib::Server> server_;
@@ -77,6 +93,7 @@ private:
     int status_ = 200;
     std::string contentType_ = "application/json";
     std::string answer_;
+    std::optional<Stream> stream_;
 };
 
 // A socket on 127.0.0.1 that listens but never accepts: connections complete and then hear nothing.

@@ -20,12 +20,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace maxlinker;
 using namespace plugin_test;
+using namespace std::chrono_literals;
+using Framing = LocalHttpServer::Framing;
 
 namespace {
 
@@ -38,6 +45,44 @@ std::string clientId() {
 std::string formBody(const std::string& category, const std::string& action) {
     return "v=1&tid=UA-304952716-3&cid=" + clientId() + "&t=event&ec=" + category + "&ea=" + action;
 }
+
+// AddressSanitizer keeps freed memory in quarantine (256 MB by default), where it stays resident: traffic through
+// many short-lived buffers raises the peak whatever the plug-in keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryIsReturned = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreedMemoryIsReturned = false;
+#else
+constexpr bool kFreedMemoryIsReturned = true;
+#endif
+#else
+constexpr bool kFreedMemoryIsReturned = true;
+#endif
+
+constexpr char kPositiveAnswer[] = R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})";
+constexpr uint64_t kMiB = 1024 * 1024;
+
+// How much the process's peak resident memory has grown since this was made, in KiB (writing 5 to
+// /proc/self/clear_refs sets the peak back to the memory resident now).
+class PeakMemoryGrowth {
+public:
+    PeakMemoryGrowth() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start_ = peakKb();
+    }
+    long kb() const { return peakKb() - start_; }
+
+private:
+    static long peakKb() {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stol(line.substr(6));
+        return 0;
+    }
+    long start_ = 0;
+};
 
 // Makes `service` the update service, answering that the plug-in can be upgraded to `latestVersion`.
 void offerUpdate(LocalHttpServer& service, const std::string& latestVersion) {
@@ -183,9 +228,13 @@ TEST(UpdateCheck, OnlyAWellFormedPositiveAnswerSetsTheFlag) {
         {200, R"({"code":1,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"code":true,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"code":4294967296,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
-        // Only integers in range count: a fraction or a number beyond a 64-bit integer is no code at all.
-        {200, R"({"code":0.5,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
-        {200, R"({"code":1e-300,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        // A number is truncated toward zero: whatever lies strictly between -1 and 1 is the success code 0.
+        {200, R"({"code":0.5,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", true},
+        {200, R"({"code":-0.99,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", true},
+        {200, R"({"code":1e-300,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", true},
+        {200, R"({"code":1.5,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {200, R"({"code":-1.0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        // Beyond a 64-bit integer a number cannot be truncated into range: no code at all.
         {200, R"({"code":1e300,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"code":-9.3e18,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
         {200, R"({"code":18446744073709551615,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
@@ -202,6 +251,13 @@ TEST(UpdateCheck, OnlyAWellFormedPositiveAnswerSetsTheFlag) {
         {500, "<html><body>Internal Server Error</body></html>", false},
         {200, "", false},
         {200, "[1,2]", false},
+        // Only a status of 200 to 299 is an answer; any other is a failed request, whatever its body says.
+        {201, R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", true},
+        {299, R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", true},
+        {300, R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {302, R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {404, R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
+        {500, R"({"code":0,"data":{"canUpgrade":true,"address":"a","latestVersion":"v"}})", false},
     };
     LocalHttpServer service;
     GetWebServices().updateServiceBase = service.base();
@@ -209,7 +265,7 @@ TEST(UpdateCheck, OnlyAWellFormedPositiveAnswerSetsTheFlag) {
         service.answer(c.status, "application/json", c.body);
         UpdateInfo info;
         CheckPluginUpdate(&info);
-        EXPECT_EQ(info.hasUpdate.load(), c.hasUpdate) << c.body;
+        EXPECT_EQ(info.hasUpdate.load(), c.hasUpdate) << c.status << " " << c.body;
         if (c.hasUpdate) {
             EXPECT_EQ(info.address, "a");
             EXPECT_EQ(info.latestVersion, "v");
@@ -343,4 +399,133 @@ TEST(UpdateCheck, StartUpGoesOnWhenTheServiceNeverAnswers) {
     plugin.Start();
     EXPECT_FALSE(UpdateInfo::Instance()->hasUpdate.load());
     plugin.Stop();
+}
+
+TEST(UpdateCheck, AnAnswerOfMoreThan64KiBIsRefusedHoweverItIsFramed) {
+    // The positive answer padded with white space stays valid JSON; open brackets nest as deep as the size allows.
+    const struct {
+        const char* head;
+        char filler;
+        uint64_t size;
+        Framing framing;
+        bool hasUpdate;
+    } cases[] = {
+        {kPositiveAnswer, ' ', 64 * 1024, Framing::Length, true},
+        {kPositiveAnswer, ' ', 64 * 1024, Framing::Chunked, true},
+        {kPositiveAnswer, ' ', 64 * 1024 + 1, Framing::Length, false},
+        {kPositiveAnswer, ' ', 64 * 1024 + 1, Framing::Chunked, false},
+        {"", '[', 64 * 1024, Framing::Chunked, false},
+    };
+    LocalHttpServer service;
+    GetWebServices().updateServiceBase = service.base();
+    for (const auto& c : cases) {
+        service.answerStream(200, "application/json", c.head, c.filler, c.size, c.framing);
+        UpdateInfo info;
+        const auto start = std::chrono::steady_clock::now();
+        CheckPluginUpdate(&info);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5500ms);
+        EXPECT_EQ(info.hasUpdate.load(), c.hasUpdate)
+            << c.size << " bytes of '" << c.filler << "', " << (c.framing == Framing::Length ? "announced" : "chunked");
+    }
+}
+
+namespace {
+
+struct HostileAnswer {
+    const char* name;
+    std::string head;
+    char filler;
+    uint64_t size;
+    Framing framing;
+};
+
+void PrintTo(const HostileAnswer& answer, std::ostream* out) {
+    *out << answer.name;
+}
+
+const HostileAnswer kHostileAnswers[] = {
+    {"PositiveAnswerPaddedTo300MB", kPositiveAnswer, ' ', 300 * kMiB, Framing::Chunked},
+    {"OneGigabyteAnnounced", kPositiveAnswer, ' ', 1024 * kMiB, Framing::Length},
+    {"ThirtyMegabytesOfOpenBrackets", "", '[', 30 * kMiB, Framing::Chunked},
+};
+
+class HostileUpdateAnswer : public ::testing::TestWithParam<HostileAnswer> {};
+
+} // namespace
+
+TEST_P(HostileUpdateAnswer, EndsStartUpOnTimeWithinBoundedMemoryAndOffersNothing) {
+    const HostileAnswer& answer = GetParam();
+    LocalHttpServer service(Scheme::Https);
+    service.answerStream(200, "application/json", answer.head, answer.filler, answer.size, answer.framing);
+    GetWebServices().updateServiceBase = service.base();
+    GetWebServices().caFile = service.caFile();
+    maxLinker plugin;
+    const PeakMemoryGrowth memory;
+    const auto start = std::chrono::steady_clock::now();
+    plugin.Start();
+    const auto startUp = std::chrono::steady_clock::now() - start;
+    const long grownKb = memory.kb();
+    std::printf("[ measure  ] %s: start-up %lld ms, peak resident memory up %ld KiB\n", answer.name,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(startUp).count()),
+                grownKb);
+    EXPECT_LT(startUp, 5500ms);
+    EXPECT_LE(grownKb, 16 * 1024);
+    EXPECT_EQ(service.requests().size(), 1u);
+    EXPECT_FALSE(UpdateInfo::Instance()->hasUpdate.load());
+    plugin.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HostileUpdateAnswer, ::testing::ValuesIn(kHostileAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnalyticsClient, AnswersOf100MBEachLeaveMemoryFlat) {
+    LocalHttpServer collect(Scheme::Https);
+    collect.answerStream(200, "text/plain", "", 'x', 100 * kMiB, Framing::Length);
+    GetWebServices().collectBase = collect.base();
+    GetWebServices().caFile = collect.caFile();
+    const PeakMemoryGrowth memory;
+    const auto start = std::chrono::steady_clock::now();
+    SendOwnEvent("sync", "sync");
+    SendOwnEvent("sync", "stop");
+    EXPECT_EQ(collect.waitForRequests(4, 60s).size(), 4u);
+    EXPECT_TRUE(waitUntilSent(60s));
+    const auto sent = std::chrono::steady_clock::now() - start;
+    const long grownKb = memory.kb();
+    std::printf("[ measure  ] four hits answered with 100 MB each: sent in %lld ms, peak resident memory up %ld KiB\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(sent).count()), grownKb);
+    if (kFreedMemoryIsReturned) {
+        EXPECT_LE(grownKb, 16 * 1024);
+    }
+}
+
+// The update check and every analytics hit verify their peers against one store, read from the file once.
+TEST(WebServices, TheCertificateAuthoritiesAreReadOnceForAllRequests) {
+    LocalHttpServer service(Scheme::Https);
+    offerUpdate(service, "2.0");
+    GetWebServices().collectBase = service.base();
+    GetWebServices().caFile = service.caFile();
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    // Closes are watched too: inotify merges an event into an identical one that is still unread, so a series of
+    // opens alone would read as one.
+    ASSERT_GE(inotify_add_watch(watcher, service.caFile().c_str(), IN_OPEN | IN_CLOSE), 0);
+
+    for (int i = 0; i < 3; ++i) {
+        UpdateInfo info;
+        CheckPluginUpdate(&info);
+        EXPECT_TRUE(info.hasUpdate.load());
+    }
+    SendOwnEvent("sync", "sync");
+    SendOwnEvent("sync", "stop");
+    EXPECT_EQ(service.waitForRequests(7).size(), 7u);
+    EXPECT_TRUE(waitUntilSent(10s));
+
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watcher, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + got;
+             at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+            opens += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) ? 1 : 0;
+    close(watcher);
+    EXPECT_EQ(opens, 1);
 }
