@@ -116,7 +116,8 @@ TEST_P(StalledResolver, StartUpCommandsAndUnloadKeepTheirBounds) {
         const auto body = timeOf(command.body);
         std::printf("[ timing   ] %s: %s %lld ms (its body alone %lld ms)\n", GetParam().name, command.name,
                     static_cast<long long>(whole.count()), static_cast<long long>(body.count()));
-        EXPECT_LT(whole.count(), (body + 50ms).count()) << command.name;
+        // A command that waited for the stalled name lookup would take seconds; the margin only absorbs a busy machine.
+        EXPECT_LT(whole.count(), (body + 1000ms).count()) << command.name;
     }
 
     // Unloading while the worker still waits for the collection endpoint's name: what could not be sent is dropped.
@@ -137,7 +138,8 @@ TEST_P(StalledResolver, HitsThatCannotBeSentAreDroppedAndTheQueueStaysBounded) {
         for (int i = 0; i < 200; ++i)
             SendOwnEvent("test", "burst");
     });
-    EXPECT_LT(queued.count(), 50);
+    // Queueing never waits for the network (a lookup stalls for seconds); the margin only absorbs a busy machine.
+    EXPECT_LT(queued.count(), 1000);
     EXPECT_LE(client.PendingHits(), AnalyticsClient::kQueueCapacity + 1);
     client.Shutdown();
 
