@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix and checks what lands where; builds and runs a consumer of the installed
 # connector through find_package(VexoPlugin) and through pkg-config; loads the installed plug-in into the stand-in
-# host with the installed UI folder. Run with cmake -P and the -D values that tests/CMakeLists.txt passes.
+# host with the installed UI folder, and runs the README's command for it. Run with cmake -P and the -D values that tests/CMakeLists.txt passes.
 
 function(run)
     cmake_parse_arguments(RUN "" "OUTPUT" "COMMAND;ENVIRONMENT" ${ARGN})
@@ -97,18 +97,27 @@ expect_match("${out}" "library ${prefix}/" "consumer (pkg-config) loads the inst
 
 # --- the installed plug-in folder in the stand-in host ---------------------------------------------------------------
 # The host program and the outside libraries it provides stay in the build; the plug-in, its dialog library and
-# its UI folder are the installed ones.
+# its UI folder are the installed ones. Neither run sets LD_LIBRARY_PATH: the host finds what it provides through
+# its own run path, the plug-in the rest through its own.
 set(plugin_dir "${prefix}/${PLUGINDIR}")
+set(host_environment --unset=LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen "HOME=${WORK_DIR}/home" "XDG_CONFIG_HOME=${WORK_DIR}/home/config"
+                     "XDG_DATA_HOME=${WORK_DIR}/home/data")
 run(COMMAND "${BUILD_DIR}/standins/max_host/max_host" --answer --log "${WORK_DIR}/host.log"
             --plugin "${plugin_dir}/maxLinker.gup" --dir "20=${plugin_dir}" --dir "39=${plugin_dir}/ui/"
             --dir "38=${WORK_DIR}/plugcfg" --print-ui
-    ENVIRONMENT "LD_LIBRARY_PATH=${BUILD_DIR}/standins/sidekit" QT_QPA_PLATFORM=offscreen "HOME=${WORK_DIR}/home"
-                "XDG_CONFIG_HOME=${WORK_DIR}/home/config" "XDG_DATA_HOME=${WORK_DIR}/home/data"
+    ENVIRONMENT ${host_environment}
     OUTPUT out)
 expect_match("${out}" "Toolbar \"Vexo_Converter\"[^\n]*: 9 buttons" "host with the installed plug-in")
 if(out MATCHES "no icon")
     message(FATAL_ERROR "the installed UI folder lacks icons:\n${out}")
 endif()
+
+# The README's own command, as written, and the libraries that the host process has mapped.
+run(COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/installed_host_test.sh" "${README}" "${BUILD_DIR}" "${prefix}"
+            "${plugin_dir}" "${WORK_DIR}/readme-command"
+    ENVIRONMENT ${host_environment}
+    OUTPUT out)
+message(STATUS "${out}")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 message(STATUS "installed, consumed through CMake and pkg-config, and loaded by the host from ${plugin_dir}")

@@ -3,6 +3,7 @@
 #include "core_text.h"
 #include "renderer_calls.h"
 #include "scene_walker.h"
+#include "vxr_core_switches.h"
 
 #include "host.h"
 #include "scene.h"
@@ -53,7 +54,7 @@ private:
 int buildModel(const standin::Scene* scene, const std::u16string& modelPath) {
     CoreState& core = CoreState::instance();
     core.emit(kStatusKey, "SYNC_START");
-    if (core.takeCancel()) {
+    if (vxr_core_switches::TakeCancelNextBuild()) {
         core.emit(kStatusKey, "USER_CANCEL");
         return 2;
     }

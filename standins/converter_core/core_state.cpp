@@ -1,7 +1,5 @@
 #include "core_state.h"
 
-#include "vxr_core_switches.h"
-
 #include "host.h"
 
 namespace vxr_core {
@@ -56,38 +54,4 @@ bool CoreState::initialised() {
     return initialised_;
 }
 
-void CoreState::setEventsFromWorker(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    eventsFromWorker_ = on;
-}
-
-bool CoreState::eventsFromWorker() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return eventsFromWorker_;
-}
-
-void CoreState::setCancelNextBuild(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancelNextBuild_ = on;
-}
-
-bool CoreState::takeCancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const bool cancel = cancelNextBuild_;
-    cancelNextBuild_ = false;
-    return cancel;
-}
-
 } // namespace vxr_core
-
-namespace vxr_core_switches {
-
-void SetEventsFromWorker(bool on) {
-    vxr_core::CoreState::instance().setEventsFromWorker(on);
-}
-
-void CancelNextBuild(bool on) {
-    vxr_core::CoreState::instance().setCancelNextBuild(on);
-}
-
-} // namespace vxr_core_switches

@@ -1,5 +1,4 @@
-// The converter core's process-wide state: the registered callback, the command begun last, the Tandem flag and
-// the stand-in's switches.
+// The converter core's process-wide state: the registered callback, the command begun last and the Tandem flag.
 #pragma once
 
 #include "vxr_core.h"
@@ -33,11 +32,6 @@ public:
 
     void setInitialised(bool on);
     bool initialised();
-    void setEventsFromWorker(bool on);
-    bool eventsFromWorker();
-    void setCancelNextBuild(bool on);
-    // True once after CancelNextBuild(true).
-    bool takeCancel();
 
 private:
     CoreState() = default;
@@ -46,8 +40,6 @@ private:
     CoreEventCallback callback_ = nullptr;
     std::optional<PendingCommand> pending_;
     bool initialised_ = false;
-    bool eventsFromWorker_ = false;
-    bool cancelNextBuild_ = false;
 };
 
 } // namespace vxr_core

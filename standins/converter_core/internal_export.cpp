@@ -4,6 +4,7 @@
 #include "core_commands.h"
 #include "core_state.h"
 #include "core_text.h"
+#include "vxr_core_switches.h"
 
 #include "host.h"
 #include "core_interface.h"
@@ -73,7 +74,7 @@ int InternalDoExport(const MCHAR* name, ExpInterface* ei, Interface* ip, BOOL, D
     const standin::Scene* scene = ei && ei->theScene ? ei->theScene->Contents() : nullptr;
     const std::u16string modelPath = modelPathOf(ip);
     int result = 0;
-    if (CoreState::instance().eventsFromWorker()) {
+    if (vxr_core_switches::EventsFromWorker()) {
         std::thread worker([&] { result = vxr_core::runCommand(*command, scene, modelPath); });
         worker.join();
     } else {
