@@ -65,7 +65,7 @@ public:
     bool connect(uint16_t port);
 
     // Starts the deadline of a query, SocketTiming::queryPatience from now, which every receive with
-    // Patience::Query shares until the next start.
+    // Patience::Query shares until the connection ends. Without a start, the first such receive starts it.
     void startQuery();
 
     bool sendUInt32(uint32_t value);
@@ -106,6 +106,7 @@ private:
 
     int socket_ = -1;
     std::chrono::steady_clock::time_point queryDeadline_{};
+    bool queryStarted_ = false;
     bool connected_ = false;
 };
 
