@@ -1,6 +1,7 @@
 #include "camera_animation.h"
 
 #include "entity_json.h"
+#include "json_teardown.h"
 #include "session.h"
 #include "text_conversion.h"
 
@@ -102,6 +103,7 @@ std::u16string VexoSync::cameraAnimationsJson(const SceneContext& context) {
     for (const auto& entry : context.cameraAnimations())
         animations.push_back(entry.second->toJson());
     nlohmann::json payload = nlohmann::json::object();
+    const JsonTeardown teardown(payload);
     payload["CameraAnimations"] = std::move(animations);
     return jsonText(payload);
 }

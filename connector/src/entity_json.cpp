@@ -1,5 +1,6 @@
 #include "entity_json.h"
 
+#include "json_teardown.h"
 #include "scene_entity.h"
 #include "session.h"
 #include "text_conversion.h"
@@ -73,11 +74,14 @@ nlohmann::json VexoSync::entityJson(const SceneEntity& entity) {
 }
 
 std::u16string VexoSync::entityJsonText(const SceneEntity& entity) {
-    return jsonText(entityJson(entity));
+    nlohmann::json json = entityJson(entity);
+    const JsonTeardown teardown(json);
+    return jsonText(json);
 }
 
 std::u16string VexoSync::scenesJsonText(const SceneContext& context) {
     nlohmann::json payload = nlohmann::json::object();
+    const JsonTeardown teardown(payload);
     payload["model_file_path"] = wideToUtf8(context.modelFilePath());
     if (!context.scenes().empty()) {
         nlohmann::json scenes = nlohmann::json::array();
@@ -90,6 +94,7 @@ std::u16string VexoSync::scenesJsonText(const SceneContext& context) {
 
 std::u16string VexoSync::lightsJsonText(const SceneContext& context) {
     nlohmann::json payload = nlohmann::json::object();
+    const JsonTeardown teardown(payload);
     payload["model_file_path"] = wideToUtf8(context.modelFilePath());
     if (!context.pathElementNames().empty()) {
         nlohmann::json groups = nlohmann::json::array();

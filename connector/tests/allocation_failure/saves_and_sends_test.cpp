@@ -1,5 +1,6 @@
 // Saving and sending a session when memory runs out: every allocation of a save of the model file, of the archive's
-// "info.json" or of a send (its preparation, the instance paths, the undo) is made to fail in turn. Nothing crashes,
+// "info.json", of the entity payloads or of a send (its preparation, the instance paths, the undo) is made to fail in
+// turn. Nothing crashes,
 // a failed save leaves the earlier file as it was, and a failed send leaves the model as it was: no carrier, no
 // baked instance.
 #include "vexo_plugin.h"
@@ -7,11 +8,14 @@
 #include "test_support/files.h"
 #include "test_support/model_stream_reader.h"
 #include "test_support/scratch.h"
+#include "camera_animation.h"
+#include "entity_json.h"
 #include "export_guard.h"
 #include "failing_allocation.h"
 #include "model_stream.h"
 #include "private_shared_memory.h"
 #include "scene_archive.h"
+#include "scene_entity.h"
 #include "session.h"
 #include "text_conversion.h"
 
@@ -52,6 +56,14 @@ protected:
         context.addInstance(u"m", u"A", kIdentity, u"n1");
         context.addInstance(u"m", u"B with a name long enough to be kept outside the string", kShear, u"n2");
         SetGenMatInstances(h, 1);
+        // Entities for the payloads of the entity messages.
+        VexoAddLight(h, u"sun");
+        VexoSetEntityIntProperty(h, uint32_t(EntityType::Light), u"sun", u"power", 3);
+        VexoAddScene(h, u"day");
+        VexoSetEntityIntProperty(h, uint32_t(EntityType::Scene), u"day", u"hour", 12);
+        VexoSetEntityIntProperty(h, uint32_t(EntityType::Camera), u"", u"fov", 45);
+        VexoAddCameraAnims(h, u"cam");
+        VexoAddAnimEntityFrame(h, int32_t(EntityType::CameraAnimation), u"cam", 1.0);
         for (const char* name : {"scene.vexomesh", "info.json"})
             test::writeFile(folder / name, std::string("earlier ") + name);
     }
@@ -82,6 +94,14 @@ TEST_F(SavesAndSendsTest, AFailedSaveOrSendChangesNothing) {
          [&](VexoHandle h) { VexoSaveProcessedToFile(h, path("scene.vexomesh").c_str()); }},
         {"the archive's info.json", false,
          [&](VexoHandle h) { VexoSync::writeInfoJson(*sessionOf(h)->context, path("info.json")); }},
+        {"the entity payloads", false,
+         [](VexoHandle h) {
+             const SceneContext& context = *sessionOf(h)->context;
+             VexoSync::entityJsonText(context.camera());
+             VexoSync::scenesJsonText(context);
+             VexoSync::lightsJsonText(context);
+             VexoSync::cameraAnimationsJson(context);
+         }},
         {"a raw send", true, [](VexoHandle h) { VexoSendRaw(h); }},
         {"a processed send", true, [](VexoHandle h) { VexoSendProcessed(h); }},
     };
