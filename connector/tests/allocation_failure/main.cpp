@@ -1,6 +1,7 @@
 #include "private_shared_memory.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -51,6 +52,9 @@ const std::string& privateSharedMemoryRefusal() {
 
 int main(int argc, char** argv) {
     refusal = enterPrivateSharedMemory();
+    // Parallel loops run on the calling thread: the armed allocation is then always one of the call under test, never
+    // one of a worker thread starting up, and the allocation count is never touched by two threads.
+    tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
