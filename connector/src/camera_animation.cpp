@@ -1,6 +1,7 @@
 #include "camera_animation.h"
 
 #include "entity_json.h"
+#include "json_teardown.h"
 #include "session.h"
 #include "text_conversion.h"
 
@@ -59,7 +60,7 @@ VexoAnimationKeyFrame& VexoAnimationKeyFrame::operator=(VexoAnimationKeyFrame&& 
 }
 
 nlohmann::json VexoAnimationKeyFrame::toJson() const {
-    nlohmann::json frame;
+    nlohmann::json frame = nlohmann::json::object();
     for (const auto& entry : properties) {
         const PropertyValue& record = entry.second;
         const size_t groups = propertyElementCount(record) / kDoublesPerValue;
@@ -82,7 +83,7 @@ nlohmann::json VexoAnimationKeyFrame::toJson() const {
 }
 
 nlohmann::json VexoAnimationEntity::toJson() const {
-    nlohmann::json entity;
+    nlohmann::json entity = nlohmann::json::object();
     writeEntityProperties(*this, entity);
     nlohmann::json frames = nlohmann::json::array();
     for (const auto& frame : keyFrames)
@@ -101,7 +102,8 @@ std::u16string VexoSync::cameraAnimationsJson(const SceneContext& context) {
     nlohmann::json animations = nlohmann::json::array();
     for (const auto& entry : context.cameraAnimations())
         animations.push_back(entry.second->toJson());
-    nlohmann::json payload;
+    nlohmann::json payload = nlohmann::json::object();
+    const JsonTeardown teardown(payload);
     payload["CameraAnimations"] = std::move(animations);
     return jsonText(payload);
 }

@@ -1,5 +1,6 @@
 #include "entity_json.h"
 
+#include "json_teardown.h"
 #include "scene_entity.h"
 #include "session.h"
 #include "text_conversion.h"
@@ -61,19 +62,26 @@ std::u16string jsonText(const nlohmann::json& value) {
 }
 
 nlohmann::json VexoSync::entityJson(const SceneEntity& entity) {
-    nlohmann::json json;
+    // An object from the start, so that a failed allocation of a member leaves a valid value; an entity that wrote
+    // no member is null.
+    nlohmann::json json = nlohmann::json::object();
     writeEntityProperties(entity, json);
     if (!entity.model_file_path.empty())
         json["model_file_path"] = wideToUtf8(entity.model_file_path);
+    if (json.empty())
+        json = nullptr;
     return json;
 }
 
 std::u16string VexoSync::entityJsonText(const SceneEntity& entity) {
-    return jsonText(entityJson(entity));
+    nlohmann::json json = entityJson(entity);
+    const JsonTeardown teardown(json);
+    return jsonText(json);
 }
 
 std::u16string VexoSync::scenesJsonText(const SceneContext& context) {
-    nlohmann::json payload;
+    nlohmann::json payload = nlohmann::json::object();
+    const JsonTeardown teardown(payload);
     payload["model_file_path"] = wideToUtf8(context.modelFilePath());
     if (!context.scenes().empty()) {
         nlohmann::json scenes = nlohmann::json::array();
@@ -85,7 +93,8 @@ std::u16string VexoSync::scenesJsonText(const SceneContext& context) {
 }
 
 std::u16string VexoSync::lightsJsonText(const SceneContext& context) {
-    nlohmann::json payload;
+    nlohmann::json payload = nlohmann::json::object();
+    const JsonTeardown teardown(payload);
     payload["model_file_path"] = wideToUtf8(context.modelFilePath());
     if (!context.pathElementNames().empty()) {
         nlohmann::json groups = nlohmann::json::array();

@@ -14,7 +14,8 @@ struct SceneEntity;
 
 // Writes every property of the bag into `out` as a member named after it: a number property with one element as
 // that number, with more as an array, with none not at all (floats widened to doubles); a string property as its
-// text up to the first NUL. The first member turns a null `out` into an object.
+// text up to the first NUL. `out` is an object already: a null value that its first member turned into one would be
+// left broken by a failed allocation.
 void writeEntityProperties(const VexoEntity& entity, nlohmann::json& out);
 
 // The compact dump (sorted keys, raw UTF-8) of a value, as UTF-16. Every key and string of the connector comes

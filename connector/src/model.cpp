@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace vexo {
 
@@ -321,8 +322,34 @@ void Model::removeInstances(const std::unordered_set<InstanceId>& ids) {
     instances_.resize(out);
 }
 
-void Model::removeUnusedMeshes() {
-    const auto used = usedMeshes();
+void Model::removeSortedInstances(const std::vector<InstanceId>& ids) noexcept {
+    if (ids.empty())
+        return;
+    size_t out = 0;
+    for (Instance* instance : instances_) {
+        const InstanceId id = instanceIdOf(instance);
+        if (id != 0 && std::binary_search(ids.begin(), ids.end(), id)) {
+            byId_.erase(instance);
+            release(instance);
+            continue;
+        }
+        instances_[out++] = instance;
+    }
+    instances_.resize(out);
+}
+
+void Model::removeUnusedMeshes() noexcept {
+    std::unordered_set<const Mesh*> used;
+    try {
+        used = usedMeshes();
+    } catch (const std::bad_alloc&) {
+        // No memory for the set: a scan of the instances per mesh, slower but without allocating.
+        meshes_.eraseIf([&](const Mesh& mesh) {
+            return std::none_of(instances_.begin(), instances_.end(),
+                                [&](const Instance* instance) { return instance->mesh == &mesh; });
+        });
+        return;
+    }
     meshes_.eraseIf([&](const Mesh& mesh) { return used.count(&mesh) == 0; });
 }
 

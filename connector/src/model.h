@@ -205,7 +205,10 @@ public:
     // The live instance of an id, or null.
     Instance* findInstance(InstanceId id) const;
     void removeInstances(const std::unordered_set<InstanceId>& ids);
-    void removeUnusedMeshes();
+    // The same for ids in ascending order (0 among them is skipped); allocates nothing.
+    void removeSortedInstances(const std::vector<InstanceId>& ids) noexcept;
+    // Cannot fail: without memory for its lookup set it scans the instances instead.
+    void removeUnusedMeshes() noexcept;
 
     static bool isValidMesh(const std::vector<float>& vertices, const std::vector<float>& normals,
                             const std::vector<float>& uvs);

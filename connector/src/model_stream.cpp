@@ -3,6 +3,7 @@
 
 #include "connector_state.h"
 #include "geometry.h"
+#include "json_teardown.h"
 #include "session.h"
 #include "text_conversion.h"
 #include "utilities.h"
@@ -83,7 +84,8 @@ uint64_t VexoSync::triangleCount(const Model& model) {
 }
 
 std::u16string VexoSync::infoJson(const SceneContext& context, const Model& model, uint64_t triangleCount) {
-    nlohmann::json info;
+    nlohmann::json info = nlohmann::json::object();
+    const JsonTeardown teardown(info);
     info["dccPluginInfo"] = wideToUtf8(connectorState().dccPluginInfo);
     info["materialVersion"] = static_cast<uint32_t>(context.materialVersion() + 1u);
     info["textureFolder"] = wideToUtf8(model.textureFolder);

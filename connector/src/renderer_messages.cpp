@@ -130,6 +130,7 @@ int32_t SceneContext::querySendModelType(const std::u16string& name) {
     client.connect(connectorState().rendererPort);
     int32_t reply = -1;
     uint32_t received = 0;
+    client.startQuery();
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::SendModelType)) && client.sendString(name) &&
         client.receiveUInt32(received, Patience::Query))
         reply = static_cast<int32_t>(received);
@@ -143,6 +144,7 @@ std::optional<std::u16string> queryMetaData(const SceneContext& context) {
         return std::nullopt;
     auto& client = SocketClient::instance();
     std::u16string text;
+    client.startQuery();
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::MetaData)) && client.sendString(context.modelFilePath()))
         text = client.receiveText(Patience::Query);
     client.close();

@@ -1,6 +1,7 @@
 // The scene archive (.vxp): the model stream, the material file, "info.json" and the textures, zipped.
 #include "scene_archive.h"
 
+#include "json_teardown.h"
 #include "material_file.h"
 #include "model_stream.h"
 #include "session.h"
@@ -144,10 +145,18 @@ bool SceneContext::copyTextures(const std::u16string& folder, FileError* error) 
 }
 
 bool VexoSync::writeInfoJson(const SceneContext& context, const std::u16string& path, FileError* error) {
-    nlohmann::json info;
+    // Values made as the object and array they are before members go in: a null value that a first member turns
+    // into one would be left broken by a failed allocation.
+    nlohmann::json info = nlohmann::json::object();
+    const JsonTeardown teardown(info);
     info["productID"] = newGuidHex();
-    for (const auto& instance : context.model().instances())
-        info["instanceIdArray"].push_back(wideToUtf8(instance->idText + u"/" + instance->material->name()));
+    if (!context.model().instances().empty()) {
+        nlohmann::json ids = nlohmann::json::array();
+        const JsonTeardown idsTeardown(ids);
+        for (const auto& instance : context.model().instances())
+            ids.push_back(wideToUtf8(instance->idText + u"/" + instance->material->name()));
+        info["instanceIdArray"] = std::move(ids);
+    }
     const std::string text = info.dump();
     return replaceFile(
         path, [&](platform::StreamWriter& file) { file.write(text.data(), text.size()); }, error);

@@ -3,6 +3,7 @@
 #include "scene_transfer.h"
 
 #include "geometry.h"
+#include "json_teardown.h"
 #include "renderer_discovery.h"
 #include "session.h"
 #include "socket_client.h"
@@ -53,13 +54,9 @@ public:
     PreparationUndo(SceneContext& context, Model& model, bool carriers)
         : context_(context), model_(model), carriers_(carriers) {}
     ~PreparationUndo() {
-        if (carriers_) {
-            try {
-                VexoSync::removeGeneratedInstances(context_, model_);
-            } catch (const std::exception&) {
-                // Out of memory for the id set: the carriers stay until a later pass removes instances again.
-            }
-        }
+        // Neither allocates: the undo cannot fail.
+        if (carriers_)
+            VexoSync::removeGeneratedInstances(context_, model_);
         context_.restoreInstances();
     }
     PreparationUndo(const PreparationUndo&) = delete;
@@ -89,13 +86,18 @@ void rawSequence(SceneContext& context, bool genMatInstances, bool newer) {
     VexoSync::prepareTransfer(context);
     if (model.instances().empty())
         return;
-    {
+    try {
         PreparationUndo undo(context, model, genMatInstances);
         prepareModel(context, model, genMatInstances);
         if (newer)
             VexoSync::transfer(context, model);
         else
             VexoSync::transferLegacy(context, model);
+    } catch (const std::exception&) {
+        // The meshes the pass baked and its carrier triangle go as they go after a pass that ended, so that no
+        // failure leaves them in the model to be saved.
+        model.removeUnusedMeshes();
+        throw;
     }
     model.removeUnusedMeshes();
 }
@@ -184,11 +186,13 @@ VexoSync::Writer VexoSync::toShareMem(uint8_t*& cursor) {
 
 std::u16string VexoSync::instancePathsJson(const Model& model) {
     nlohmann::json paths = nlohmann::json::array();
+    const JsonTeardown pathsTeardown(paths);
     auto& list = paths.get_ref<nlohmann::json::array_t&>();
     list.reserve(model.instances().size());
     for (const auto& instance : model.instances())
         list.emplace_back(wideToUtf8(instance->idText + u"/" + instance->material->name()));
-    nlohmann::json json;
+    nlohmann::json json = nlohmann::json::object();
+    const JsonTeardown teardown(json);
     json["instance_paths"] = std::move(paths);
     return utf8ToWide(json.dump());
 }

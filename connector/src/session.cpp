@@ -2,6 +2,7 @@
 
 #include "vexo_material.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vexo {
@@ -77,6 +78,11 @@ void SceneContext::bakeInstance(Instance& instance, Mesh* world) {
     instanceBackups_.push_back({&instance, instance.mesh, instance.matrix});
     instance.mesh = world;
     instance.matrix = kIdentityMatrix;
+}
+
+void SceneContext::reserveGeneratedInstance() {
+    if (generatedInstances_.size() == generatedInstances_.capacity())
+        generatedInstances_.reserve(std::max<size_t>(4, 2 * generatedInstances_.capacity()));
 }
 
 void SceneContext::restoreInstances() {

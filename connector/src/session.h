@@ -6,6 +6,7 @@
 #include "node_builder.h"
 #include "scene_entity.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -148,11 +149,15 @@ public:
     void bakeInstance(Instance& instance, Mesh* world);
     void restoreInstances();
     const std::vector<InstanceBackup>& instanceBackups() const { return instanceBackups_; }
-    // The carrier instances of generated material instances, 0 for one that could not be placed. Forgetting them
-    // releases the list.
-    void addGeneratedInstance(InstanceId id) { generatedInstances_.push_back(id); }
+    // The carrier instances of generated material instances, 0 for one that could not be placed. Room for the next
+    // one is made before its instance enters the model, so that recording it cannot fail once it is there.
+    // Forgetting them releases the list.
+    void reserveGeneratedInstance();
+    void addGeneratedInstance(InstanceId id) noexcept { generatedInstances_.push_back(id); }
     void forgetGeneratedInstances() { std::vector<InstanceId>().swap(generatedInstances_); }
     const std::vector<InstanceId>& generatedInstances() const { return generatedInstances_; }
+    // Sorts the list in place (without allocating), for lookups by binary search.
+    void sortGeneratedInstances() noexcept { std::sort(generatedInstances_.begin(), generatedInstances_.end()); }
 
     // Material operations. Each takes a name as the caller gave it and looks it up in its stored form; those that
     // edit properties or the type act on a property-based material only and do nothing otherwise.

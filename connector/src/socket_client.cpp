@@ -75,12 +75,17 @@ bool SocketClient::connect(uint16_t port) {
     return true;
 }
 
+void SocketClient::startQuery() {
+    queryDeadline_ = Clock::now() + timing.queryPatience;
+    queryStarted_ = true;
+}
+
 bool SocketClient::awaitReady(short events, Patience patience, Clock::time_point progress) {
-    const auto limit = patience == Patience::Query ? timing.queryPatience : timing.exchangePatience;
+    const auto end = patience == Patience::Query ? queryDeadline_ : progress + timing.exchangePatience;
     while (true) {
         auto wait = timing.wake;
         if (patience != Patience::RendererLife) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(progress + limit - Clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             if (left.count() <= 0)
                 return false;
             wait = std::min(wait, left);
@@ -139,6 +144,8 @@ bool SocketClient::sendString(const std::u16string& text) {
 bool SocketClient::receive(void* data, size_t size, Patience patience) {
     if (socket_ < 0)
         return false;
+    if (patience == Patience::Query && !queryStarted_)
+        startQuery();
     char* bytes = static_cast<char*>(data);
     auto progress = Clock::now();
     while (size > 0) {
@@ -147,6 +154,11 @@ bool SocketClient::receive(void* data, size_t size, Patience patience) {
             bytes += got;
             size -= static_cast<size_t>(got);
             progress = Clock::now();
+            // A reply that keeps arriving may never leave the loop through a wait: its deadline is checked here.
+            if (size > 0 && patience == Patience::Query && progress >= queryDeadline_) {
+                fail();
+                return false;
+            }
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -179,6 +191,7 @@ std::u16string SocketClient::receiveText(Patience patience) {
 
 void SocketClient::close() {
     connected_ = false;
+    queryStarted_ = false;
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;

@@ -29,22 +29,22 @@ enum class SocketCommand : uint32_t {
 };
 
 // How long a wait on the renderer may last. Every wait wakes at least once per `wake` and fails as soon as the
-// renderer is gone (its status mapping absent, or its creator dead); short of that, a wait fails once its patience
-// passed without a byte moving. A test may shorten these (through the client's `timing`); nothing else changes
-// them.
+// renderer is gone (its status mapping absent, or its creator dead); short of that, an exchange fails once its
+// patience passed without a byte moving, and a query's reply once its one deadline passed, however the bytes
+// trickle in. A test may shorten these (through the client's `timing`); nothing else changes them.
 struct SocketTiming {
     std::chrono::milliseconds wake{1000};
     // Connects, sends, and the acknowledgements of a transfer: the renderer reads an array from the mapping in far
     // less.
     std::chrono::milliseconds exchangePatience{120000};
-    // The replies to the queries (messages 9 and 10).
+    // The whole reply to a query (messages 9 and 10), counted from its request.
     std::chrono::milliseconds queryPatience{10000};
 };
 
 // How long one receive waits for the renderer's answer.
 enum class Patience {
     Exchange,     // SocketTiming::exchangePatience
-    Query,        // SocketTiming::queryPatience
+    Query,        // until the deadline of the last startQuery
     RendererLife, // as long as the renderer lives: it may be asking its user
 };
 
@@ -63,6 +63,10 @@ public:
     // Connects to 127.0.0.1 on the port, closing a socket that is still open first. On failure the port mapping
     // is read again, since the renderer may have moved.
     bool connect(uint16_t port);
+
+    // Starts the deadline of a query, SocketTiming::queryPatience from now, which every receive with
+    // Patience::Query shares until the connection ends. Without a start, the first such receive starts it.
+    void startQuery();
 
     bool sendUInt32(uint32_t value);
     bool sendString(const std::u16string& text);
@@ -96,11 +100,13 @@ private:
 
     // After a failed send or receive: closed, not connected, port read again.
     void fail();
-    // Waits until the socket is ready for `events`; false once the renderer is gone or the patience ran out since
-    // `progress`, the last time a byte moved.
+    // Waits until the socket is ready for `events`; false once the renderer is gone or the patience ran out (since
+    // `progress`, the last time a byte moved, or at the query's deadline).
     bool awaitReady(short events, Patience patience, std::chrono::steady_clock::time_point progress);
 
     int socket_ = -1;
+    std::chrono::steady_clock::time_point queryDeadline_{};
+    bool queryStarted_ = false;
     bool connected_ = false;
 };
 

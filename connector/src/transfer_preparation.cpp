@@ -113,14 +113,17 @@ Mesh* VexoSync::addCarrierTriangle(SceneContext&, Model& model) {
 void VexoSync::addMaterialCarrier(SceneContext& context, Model& model, const std::shared_ptr<IVexoMaterial>& material,
                                   const Mesh& carrier) {
     const Matrix matrix = model.instances().empty() ? kIdentity : model.instances().front()->matrix;
-    context.addGeneratedInstance(model.addInstanceOf(carrier.name, material->name(), matrix, kCarrierIdText));
+    // Recorded as soon as it is in the model, or not added at all: a carrier the undo cannot find would stay.
+    context.reserveGeneratedInstance();
+    const InstanceId id = model.addInstanceOf(carrier.name, material->name(), matrix, kCarrierIdText);
+    context.addGeneratedInstance(id);
 }
 
 void VexoSync::removeGeneratedInstances(SceneContext& context, Model& model) {
-    std::unordered_set<InstanceId> ids(context.generatedInstances().begin(), context.generatedInstances().end());
-    ids.erase(0);
-    // The carriers are the tail of the list; a stable removal keeps everything before them in order.
-    model.removeInstances(ids);
+    // Without allocating, so that the undo of a failed send always takes the carriers out again. They are the tail
+    // of the list; a stable removal keeps everything before them in order.
+    context.sortGeneratedInstances();
+    model.removeSortedInstances(context.generatedInstances());
     context.forgetGeneratedInstances();
 }
 

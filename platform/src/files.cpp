@@ -22,8 +22,9 @@ bool fail(FileError* error, const std::string& path, int code) {
     return false;
 }
 
-// Lets `fill` write the stream, then flushes and closes it. 0, or the error number of the first failure.
-int fillAndClose(std::FILE* file, const std::function<void(StreamWriter&)>& fill, size_t bufferSize) {
+// Lets `fill` write the stream, then flushes and closes it; with `cut`, the file ends where the stream ended (for a
+// file written over its old content). 0, or the error number of the first failure.
+int fillAndClose(std::FILE* file, const std::function<void(StreamWriter&)>& fill, size_t bufferSize, bool cut = false) {
     std::unique_ptr<char[]> buffer;
     if (bufferSize > 0) {
         buffer.reset(new (std::nothrow) char[bufferSize]);
@@ -40,9 +41,69 @@ int fillAndClose(std::FILE* file, const std::function<void(StreamWriter&)>& fill
     int code = writer.error();
     if (std::fflush(file) != 0 && code == 0)
         code = errno;
+    if (cut && code == 0) {
+        const off_t end = ::ftello(file);
+        if (end < 0 || ::ftruncate(::fileno(file), end) != 0)
+            code = errno;
+    }
     if (std::fclose(file) != 0 && code == 0)
         code = errno;
     return code;
+}
+
+// Opens an existing target that is written where it is, for writing and without waiting: a FIFO that no one reads
+// and a socket fail at once (ENXIO) instead of blocking until a reader comes. The descriptor is left blocking for
+// the writes. -1 with errno set on failure.
+int openInPlace(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int code = errno;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
+// Writes a stream over the regular file open at `fd` (taken over), which cannot be replaced: the new content's size
+// is counted first, with a pass of `fill` that writes nothing, and reserved in the file before any old byte changes,
+// so that a full disk fails the save with the old file as it was. Then the content is written from the start and
+// the file cut to its length. `fill` must write the same bytes on both passes. 0, or the error number.
+int overwriteRegular(int fd, const std::function<void(StreamWriter&)>& fill, size_t bufferSize) {
+    struct stat before;
+    if (::fstat(fd, &before) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return code;
+    }
+    StreamWriter counter(nullptr);
+    try {
+        fill(counter);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (counter.size() > 0) {
+        const int code = ::posix_fallocate(fd, 0, static_cast<off_t>(counter.size()));
+        if (code != 0) {
+            // A reservation that failed part way may have grown the file: back to its old length.
+            struct stat after;
+            if (::fstat(fd, &after) == 0 && after.st_size != before.st_size)
+                (void)::ftruncate(fd, before.st_size);
+            ::close(fd);
+            return code;
+        }
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int code = errno;
+        ::close(fd);
+        return code;
+    }
+    return fillAndClose(file, fill, bufferSize, true);
 }
 
 // The folder part of a path with its final "/", or "" for a bare name.
@@ -120,11 +181,46 @@ std::string FileError::text() const {
 void StreamWriter::write(const void* data, size_t size) {
     if (error_ != 0 || size == 0)
         return;
-    if (std::fwrite(data, 1, size, file_) != size)
+    if (file_ && std::fwrite(data, 1, size, file_) != size) {
         error_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    size_ += size;
 }
 
-bool replaceFileWith(const std::string& target, const FileWriter& write, FileError* error, const std::string& backup) {
+namespace {
+
+// Writes an existing target that is not a regular file (a device, a FIFO with a reader) where it is: a stream
+// through the descriptor opened without waiting, or `write` by the target's name while that descriptor is held.
+bool writeNonRegular(const std::string& target, const std::string& path, const FileWriter& write,
+                     const StreamFill* fill, size_t bufferSize, FileError* error) {
+    const int fd = openInPlace(path);
+    if (fd < 0)
+        return fail(error, target, errno);
+    if (fill) {
+        std::FILE* file = ::fdopen(fd, "wb");
+        if (!file) {
+            const int code = errno;
+            ::close(fd);
+            return fail(error, target, code);
+        }
+        const int code = fillAndClose(file, *fill, bufferSize);
+        return code == 0 || fail(error, target, code);
+    }
+    // With a reader there, opening again by the name does not wait either.
+    bool written = false;
+    try {
+        written = writeAt(target, target, write, error);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return written;
+}
+
+bool replaceTarget(const std::string& target, const FileWriter& write, const StreamFill* fill, size_t bufferSize,
+                   FileError* error, const std::string& backup) {
     if (target.empty())
         return fail(error, target, ENOENT);
     // Without a backup to make, a file that cannot be replaced may still be written where it is.
@@ -143,7 +239,7 @@ bool replaceFileWith(const std::string& target, const FileWriter& write, FileErr
     if (exists && S_ISDIR(info.st_mode))
         return fail(error, target, EISDIR);
     if (exists && !S_ISREG(info.st_mode) && inPlaceAllowed)
-        return writeAt(target, target, write, error);
+        return writeNonRegular(target, path, write, fill, bufferSize, error);
     // A file that could not be opened for writing is not replaced either.
     if (exists && ::access(path.c_str(), W_OK) != 0)
         return fail(error, target, errno);
@@ -151,9 +247,17 @@ bool replaceFileWith(const std::string& target, const FileWriter& write, FileErr
     std::string temporary;
     // A name of fixed length, whatever the target's name, so that a long target name still leaves room for it.
     const int fd = createTemporaryBeside(path, "__vexo_save_temp.", temporary);
-    // A writable file in a folder that takes no new files can still be written, though not replaced.
-    if (fd < 0 && exists && (errno == EACCES || errno == EPERM) && inPlaceAllowed)
-        return writeAt(target, target, write, error);
+    // A writable file in a folder that takes no new files can still be written, though not replaced: a stream, whose
+    // size is reserved first; a writer by name cannot have its size reserved and does not write it.
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM) && inPlaceAllowed) {
+        if (!fill)
+            return fail(error, target, errno);
+        const int file = openInPlace(path);
+        if (file < 0)
+            return fail(error, target, errno);
+        const int code = overwriteRegular(file, *fill, bufferSize);
+        return code == 0 || fail(error, target, code);
+    }
     if (fd < 0)
         return fail(error, target, errno);
     // The writer opens the file again by its name, so it stays writable (and private) until it is complete; then it
@@ -191,18 +295,22 @@ bool replaceFileWith(const std::string& target, const FileWriter& write, FileErr
     return fail(error, target, code);
 }
 
-bool replaceFile(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error,
-                 size_t bufferSize, const std::string& backup) {
-    return replaceFileWith(
-        target,
-        [&](const std::string& path, FileError& failure) {
-            // "e": close-on-exec, so that a program started meanwhile does not hold the file open.
-            std::FILE* file = std::fopen(path.c_str(), "wbe");
-            const int code = file ? fillAndClose(file, fill, bufferSize) : errno;
-            failure.code = code;
-            return code == 0;
-        },
-        error, backup);
+} // namespace
+
+bool replaceFileWith(const std::string& target, const FileWriter& write, FileError* error, const std::string& backup) {
+    return replaceTarget(target, write, nullptr, 0, error, backup);
+}
+
+bool replaceFile(const std::string& target, const StreamFill& fill, FileError* error, size_t bufferSize,
+                 const std::string& backup) {
+    const FileWriter write = [&](const std::string& path, FileError& failure) {
+        // "e": close-on-exec, so that a program started meanwhile does not hold the file open.
+        std::FILE* file = std::fopen(path.c_str(), "wbe");
+        const int code = file ? fillAndClose(file, fill, bufferSize) : errno;
+        failure.code = code;
+        return code == 0;
+    };
+    return replaceTarget(target, write, &fill, bufferSize, error, backup);
 }
 
 bool removeTree(const std::string& path, FileError* error) {

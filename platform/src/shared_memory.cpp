@@ -140,8 +140,8 @@ SharedMemory::~SharedMemory() {
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), ownerFd_(std::exchange(other.ownerFd_, -1)),
       error_(std::exchange(other.error_, 0)), writable_(std::exchange(other.writable_, false)),
-      objectName_(std::move(other.objectName_)), view_(std::exchange(other.view_, nullptr)),
-      viewSize_(std::exchange(other.viewSize_, 0)) {}
+      objectName_(std::move(other.objectName_)), ownerPath_(std::move(other.ownerPath_)),
+      view_(std::exchange(other.view_, nullptr)), viewSize_(std::exchange(other.viewSize_, 0)) {}
 
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     if (this != &other) {
@@ -151,6 +151,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
         error_ = std::exchange(other.error_, 0);
         writable_ = std::exchange(other.writable_, false);
         objectName_ = std::move(other.objectName_);
+        ownerPath_ = std::move(other.ownerPath_);
         view_ = std::exchange(other.view_, nullptr);
         viewSize_ = std::exchange(other.viewSize_, 0);
     }
@@ -160,14 +161,14 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
 SharedMemoryStatus SharedMemory::create(const std::string& name, uint64_t size) {
     close();
     error_ = EINVAL;
-    const std::string objectName = objectNameOf(name);
+    std::string objectName = objectNameOf(name);
     if (objectName.empty())
         return SharedMemoryStatus::InvalidName;
     if (size == 0 || size > static_cast<uint64_t>(SIZE_MAX) || size > static_cast<uint64_t>(INT64_MAX))
         return SharedMemoryStatus::Failed;
 
     // First the name: the owner file, locked, either new or taken over from a creator that is gone.
-    const std::string ownerPath = ownerPathOf(objectName);
+    std::string ownerPath = ownerPathOf(objectName);
     int owner = -1;
     for (int look = 0; owner < 0; ++look) {
         if (look > kBusyLooks) {
@@ -220,10 +221,12 @@ SharedMemoryStatus SharedMemory::create(const std::string& name, uint64_t size) 
         releaseOwner(ownerPath, owner);
         return SharedMemoryStatus::Failed;
     }
+    // Moved, not copied: nothing here may fail once the descriptors are held.
+    objectName_ = std::move(objectName);
+    ownerPath_ = std::move(ownerPath);
     fd_ = fd;
     ownerFd_ = owner;
     writable_ = true;
-    objectName_ = objectName;
     error_ = 0;
     return SharedMemoryStatus::Ok;
 }
@@ -231,7 +234,7 @@ SharedMemoryStatus SharedMemory::create(const std::string& name, uint64_t size) 
 SharedMemoryStatus SharedMemory::open(const std::string& name, SharedMemoryAccess access) {
     close();
     error_ = EINVAL;
-    const std::string objectName = objectNameOf(name);
+    std::string objectName = objectNameOf(name);
     if (objectName.empty())
         return SharedMemoryStatus::InvalidName;
     const std::string ownerPath = ownerPathOf(objectName);
@@ -247,9 +250,9 @@ SharedMemoryStatus SharedMemory::open(const std::string& name, SharedMemoryAcces
         error_ = errno;
         return error_ == ENOENT ? SharedMemoryStatus::NotFound : SharedMemoryStatus::Failed;
     }
+    objectName_ = std::move(objectName);
     fd_ = fd;
     writable_ = writable;
-    objectName_ = objectName;
     error_ = 0;
     return SharedMemoryStatus::Ok;
 }
@@ -305,10 +308,9 @@ void SharedMemory::close() {
         ::close(fd_);
     if (ownerFd_ >= 0) {
         // Someone may have removed the name and made it anew: that one is not ours to remove.
-        const std::string ownerPath = ownerPathOf(objectName_);
-        if (isFileAt(ownerFd_, ownerPath)) {
+        if (isFileAt(ownerFd_, ownerPath_)) {
             ::shm_unlink(objectName_.c_str());
-            ::unlink(ownerPath.c_str());
+            ::unlink(ownerPath_.c_str());
         }
         ::close(ownerFd_);
     }
@@ -316,6 +318,7 @@ void SharedMemory::close() {
     ownerFd_ = -1;
     writable_ = false;
     objectName_.clear();
+    ownerPath_.clear();
 }
 
 bool SharedMemory::exists(const std::string& name) {

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +146,41 @@ TEST_F(FilesTest, WritableFileInAClosedFolderIsWrittenInPlace) {
     ::chmod(path("closed").c_str(), 0755);
     EXPECT_EQ(read(path("closed/a")), "new");
     EXPECT_FALSE(fs::exists(path("closed/a.bak")));
+}
+
+// A FIFO that no one reads and a socket fail at once, whichever way the content comes; a FIFO with a reader takes
+// the content.
+TEST_F(FilesTest, NonRegularTargetsAreNeverWaitedFor) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path("socket").c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const FileWriter byName = [](const std::string& file, FileError& failure) {
+        std::FILE* stream = std::fopen(file.c_str(), "wb");
+        failure.code = stream ? 0 : errno;
+        return stream && std::fclose(stream) == 0;
+    };
+    for (const char* name : {"fifo", "socket"}) {
+        for (const bool stream : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (stream ? ", stream" : ", by name"));
+            FileError error;
+            EXPECT_FALSE(stream ? replaceFile(path(name), bytes("x"), &error)
+                                : replaceFileWith(path(name), byName, &error));
+            EXPECT_EQ(error.code, ENXIO);
+            EXPECT_EQ(error.path, path(name));
+        }
+    }
+    ::close(socket);
+    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(replaceFile(path("fifo"), bytes("through")));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    ::close(reader);
+    EXPECT_EQ(contents(), (std::set<std::string>{"fifo", "socket"}));
 }
 
 // The content as a stream that the replacement fills, or as a file that the caller writes by its path.

@@ -78,7 +78,9 @@ void failEachAllocation(const SessionStep& prefix, const SessionStep& call,
             EXPECT_GT(index, 0) << "the call allocates";
             return;
         }
-        ASSERT_TRUE(result == without) << "the failed call changed the session when allocation " << index << " failed";
+        // A call may also get over a failed allocation (a buffer it can do without) and succeed.
+        ASSERT_TRUE(result == without || result == with)
+            << "the failed call changed the session when allocation " << index << " failed";
     }
 }
 

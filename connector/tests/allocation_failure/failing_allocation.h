@@ -20,7 +20,8 @@ using SessionStep = std::function<void(VexoHandle)>;
 
 // Runs `call` on fresh sessions made ready by `prefix`, with each of the call's allocations failing in turn, until a
 // run meets no failure. After a failed call `state` must describe the session as after `prefix` alone; after the
-// call that succeeds, as after `prefix` and a call that never failed. `state` runs with allocations allowed.
+// call that succeeds, as after `prefix` and a call that never failed (which a call that got over its failed
+// allocation may leave too). `state` runs with allocations allowed.
 void failEachAllocation(const SessionStep& prefix, const SessionStep& call,
                         const std::function<std::string(VexoHandle)>& state);
 

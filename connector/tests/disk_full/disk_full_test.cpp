@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -136,6 +141,101 @@ TEST_F(DiskFullTest, ArchiveZip) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "compress file fail!\n\"" + disk + "/scene.vxp" + noSpace());
         expectEarlierFilesOnly();
     }
+}
+
+// Takes the file permission overrides out of this thread's effective capabilities for the object's life, so that a
+// folder without write permission takes no new files from it, as it takes none from a user who is not root; they
+// come back at the end. Empty when dropped, else why not.
+class WithoutFileOverrides {
+public:
+    WithoutFileOverrides() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) {
+            refusal_ = std::string("capget: ") + std::strerror(errno);
+            return;
+        }
+        __user_cap_data_struct dropped[2] = {saved_[0], saved_[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            dropped[cap / 32].effective &= ~(1u << (cap % 32));
+        if (::syscall(SYS_capset, &header_, dropped) != 0)
+            refusal_ = std::string("capset: ") + std::strerror(errno);
+    }
+    ~WithoutFileOverrides() {
+        if (refusal_.empty())
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileOverrides(const WithoutFileOverrides&) = delete;
+    WithoutFileOverrides& operator=(const WithoutFileOverrides&) = delete;
+
+    const std::string& refusal() const { return refusal_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    std::string refusal_;
+};
+
+// A folder that takes no new files holds a writable model file and material file, which a save must then write in
+// place. On a full disk the save fails before it changes a byte of them; with room, it leaves exactly the new
+// content, also when that is shorter than the old.
+TEST_F(DiskFullTest, InPlaceSaveInAClosedFolder) {
+    MOUNT_DISK_OR_SKIP(2 << 20);
+    AddMaterial(h, u"Big", widePath("<Big>" + std::string(1 << 20, 'x') + "</Big>").c_str());
+    const std::string closed = disk + "/closed";
+    std::filesystem::create_directories(closed);
+    const std::string oldModel(1576, 'm'), oldMaterial(580, 'x');
+    writeFile(closed + "/scene.vexomesh", oldModel);
+    writeFile(closed + "/vexomaterial.xml", oldMaterial);
+    ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+    // The rest of the disk taken by a file beside the folder.
+    writeFile(disk + "/filler", std::string(4 << 20, 'f'));
+    struct Case {
+        const char* name;
+        std::function<void(VexoHandle)> save;
+        const char* file;
+        const std::string& old;
+    };
+    const Case cases[] = {
+        {"raw", [&](VexoHandle s) { VexoSaveRawToFile(s, target("closed/scene.vexomesh").c_str()); }, "scene.vexomesh",
+         oldModel},
+        {"processed", [&](VexoHandle s) { VexoSaveProcessedToFile(s, target("closed/scene.vexomesh").c_str()); },
+         "scene.vexomesh", oldModel},
+        {"material", [&](VexoHandle s) { VexoSaveMaterialToFile(s, target("closed/vexomaterial.xml").c_str()); },
+         "vexomaterial.xml", oldMaterial},
+    };
+    {
+        WithoutFileOverrides unprivileged;
+        if (!unprivileged.refusal().empty())
+            GTEST_SKIP() << "cannot drop the file permission overrides: " << unprivileged.refusal();
+        std::FILE* probe = std::fopen((closed + "/probe").c_str(), "w");
+        if (probe) {
+            std::fclose(probe);
+            GTEST_SKIP() << "the folder takes new files all the same";
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            testing::internal::CaptureStderr();
+            c.save(h);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot save \"" + closed + "/" + c.file + noSpace());
+            const std::string after = readFile(closed + "/" + c.file);
+            std::printf("[  FIGURE  ] %s save in place on a full disk: %zu bytes before, %zu after, %s\n", c.name,
+                        c.old.size(), after.size(), after == c.old ? "unchanged" : "changed");
+            EXPECT_TRUE(after == c.old);
+        }
+        // With room again: the new content exactly, shorter than the old one for the model file of an empty
+        // session, longer for the material file; as a save into an open folder writes it.
+        std::filesystem::remove(disk + "/filler");
+        VexoHandle empty = CreateSession();
+        cases[0].save(empty);
+        VexoSaveRawToFile(empty, widePath(folder / "open.vexomesh").c_str());
+        DestroySession(empty);
+        cases[2].save(h);
+        VexoSaveMaterialToFile(h, widePath(folder / "open.xml").c_str());
+        EXPECT_TRUE(readFile(closed + "/scene.vexomesh") == readFile(folder / "open.vexomesh"));
+        EXPECT_TRUE(readFile(closed + "/vexomaterial.xml") == readFile(folder / "open.xml"));
+        EXPECT_EQ(readFile(folder / "open.vexomesh").size(), 174u);
+    }
+    ::chmod(closed.c_str(), 0755);
+    EXPECT_EQ(treeContents(closed), (std::set<std::string>{"scene.vexomesh", "vexomaterial.xml"}));
 }
 
 } // namespace

@@ -253,6 +253,42 @@ TEST_F(RendererLossTest, SilentRendererEndsTheQueries) {
     }
 }
 
+// A reply that keeps coming, a byte at a time, still ends at the query's one deadline (10 s from the request):
+// a byte every 4 s for the send-model type's 4 bytes, and a 64-byte text at a byte a second.
+TEST_F(RendererLossTest, DrippingRendererEndsTheQueriesAtTheirDeadline) {
+    std::string text = "reply 10 bytes 40000000";
+    for (int i = 0; i < 64; ++i)
+        text += " wait 1000 bytes 41";
+    struct Case {
+        const char* name;
+        std::string scenario;
+        std::function<int64_t(VexoHandle)> query;
+        int64_t noReply;
+    };
+    const Case cases[] = {
+        {"send-model type", "reply 9 bytes 02 wait 4000 bytes 00 wait 4000 bytes 00 wait 4000 bytes 00",
+         [](VexoHandle h) { return GetSendModelType(h, u"m"); }, 0},
+        {"metadata", text, [](VexoHandle h) { return VexoGetMetaData(h, nullptr, 0); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startRenderer({c.scenario});
+        ASSERT_TRUE(readPortMemory());
+        Later rescue(std::chrono::seconds(90), [this] { ::kill(rendererPid, SIGKILL); });
+        const auto start = Clock::now();
+        EXPECT_EQ(c.query(session), c.noReply);
+        const double spent = secondsBetween(start, Clock::now());
+        rescue.cancel();
+        figure(std::string("a ") + c.name + " reply dripping in", spent);
+        EXPECT_GE(spent, 9.5);
+        EXPECT_LT(spent, 10.5);
+        EXPECT_FALSE(SocketClient::instance().isOpen());
+        stopRenderer();
+        removeMappingNames();
+        std::filesystem::remove(logPath);
+    }
+}
+
 // The sync connect's answer is awaited as long as the renderer lives, and not a moment longer.
 TEST_F(RendererLossTest, SyncConnectWaitsWhileTheRendererLives) {
     install("inst", "2.5.10");

@@ -18,7 +18,8 @@ struct FileError {
     std::string text() const;
 };
 
-// Writes to an open stream and remembers the first failure; writes after it are skipped.
+// Writes to an open stream and remembers the first failure; writes after it are skipped. Without a stream it only
+// counts the bytes.
 class StreamWriter {
 public:
     explicit StreamWriter(std::FILE* file) : file_(file) {}
@@ -26,11 +27,17 @@ public:
     void write(const void* data, size_t size);
     // 0, or the error number of the first write that failed.
     int error() const { return error_; }
+    // The bytes written (or counted) so far.
+    size_t size() const { return size_; }
 
 private:
     std::FILE* file_;
     int error_ = 0;
+    size_t size_ = 0;
 };
+
+// Content written as a stream.
+using StreamFill = std::function<void(StreamWriter&)>;
 
 // Writes the whole new content into the file at `path`, which it opens, truncates and closes itself. True when all
 // of it was written; otherwise false with the reason in `error` (a reason without a path is taken to concern the
@@ -42,8 +49,10 @@ using FileWriter = std::function<bool(const std::string& path, FileError& error)
 // write succeeded; otherwise the temporary file is removed and an earlier file at the target stays as it was (a full
 // disk never leaves a short file). A new file gets the mode a newly created file gets; a replaced one keeps the
 // permission bits of the file it replaces, and a symbolic link at the target is followed, so the file it names is the
-// one replaced and the link stays. An existing target that is not a regular file (a device, a pipe) is written in
-// place, as is a writable file in a folder where no new file may be made; a folder is refused.
+// one replaced and the link stays. An existing target that is not a regular file (a device, a FIFO) is written in
+// place, opened without waiting: a FIFO that no one reads, or a socket, fails at once (ENXIO). A writable file in a
+// folder where no new file may be made is written in place by replaceFile only, which reserves the new content's
+// size first (so a full disk leaves the old file as it was); here it is refused (EACCES). A folder is refused.
 // When `backup` is given, an existing file is moved there just before the new one takes its place (an earlier file
 // at `backup` is replaced); a target that could only be written in place is then replaced all the same, or not
 // written at all when its folder takes no new file, so the old content is never lost without its copy.
@@ -53,9 +62,12 @@ bool replaceFileWith(const std::string& target, const FileWriter& write, FileErr
                      const std::string& backup = {});
 
 // replaceFileWith for content written as a stream: `fill` writes it and the replacement is made only when every
-// write, the flush and the close succeeded. `bufferSize` > 0 gives the stream a buffer of that size.
-bool replaceFile(const std::string& target, const std::function<void(StreamWriter&)>& fill, FileError* error = nullptr,
-                 size_t bufferSize = 0, const std::string& backup = {});
+// write, the flush and the close succeeded. `bufferSize` > 0 gives the stream a buffer of that size. A writable file
+// in a folder that takes no new files is written in place: `fill` first runs once into a counting writer, the
+// counted size is reserved in the file (posix_fallocate) before any old byte changes, and a reservation that fails
+// fails the save with the file as it was; so `fill` must write the same bytes each time it runs.
+bool replaceFile(const std::string& target, const StreamFill& fill, FileError* error = nullptr, size_t bufferSize = 0,
+                 const std::string& backup = {});
 
 // Creates a new empty file in the folder of `path` (a path whose folder part is used), named `prefix` followed by
 // 16 hexadecimal digits, with the mode a new file gets. Its open descriptor, or -1 with errno set.

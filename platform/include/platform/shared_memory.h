@@ -74,6 +74,7 @@ private:
     int error_ = 0;
     bool writable_ = false;
     std::string objectName_;
+    std::string ownerPath_; // of the owner file, kept so that closing needs no allocation
     void* view_ = nullptr;
     size_t viewSize_ = 0;
 };
