@@ -1,10 +1,11 @@
 #include "web_services.h"
 
+#include "plugin_state.h"
+
 namespace maxlinker {
 
 WebServices& GetWebServices() {
-    static WebServices services;
-    return services;
+    return PluginState::Get().webServices;
 }
 
 } // namespace maxlinker
