@@ -57,6 +57,10 @@ struct SceneNotificationOwner {};
 // the scene notifications). Destruction goes children before parents: the threads are joined, the host's
 // registrations dropped, the windows and timers deleted, then the translator and the slot pool, then the plain values.
 // Nothing of it is left to static destruction.
+//
+// Outside it stay only what lives exactly as long as the library: the two class descriptors (the host holds them from
+// LibClassDesc until it unloads the library; the plug-in descriptor deletes its action table with it), the module
+// handle, and the locks and flags that guard the state itself and the loading window's launch.
 class PluginState {
 public:
     PluginState(const PluginState&) = delete;
