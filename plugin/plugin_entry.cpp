@@ -5,6 +5,7 @@
 #include "string_table.h"
 
 #include "core_interface.h"
+#include "sidekit.h"
 #include "update_checker.h"
 #include "windows_api.h"
 
@@ -41,12 +42,18 @@ void OnProcessExit() {
     PluginState::Abandon();
 }
 
-// The dialog library keeps its update relay object from its first use until the process ends: it stays loaded
-// that long, also when the plug-in that loaded it is unloaded.
-void keepDialogLibraryLoaded() {
+// Keeps the library that holds `address` loaded until the process ends.
+void keepLoaded(const void* address) {
     Dl_info info{};
-    if (dladdr(&UpdateChecker::staticMetaObject, &info) && info.dli_fname)
+    if (dladdr(address, &info) && info.dli_fname)
         dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// The dialog library keeps its update relay object and the utility library its analytics state from their first use
+// until the process ends: both stay loaded that long, also when the plug-in that loaded them is unloaded.
+void keepProcessWideLibrariesLoaded() {
+    keepLoaded(&UpdateChecker::staticMetaObject);
+    keepLoaded(reinterpret_cast<const void*>(&DestroyGA));
 }
 
 // Runs when the library is loaded: hands the library's strings to the host, as its resources would be, and calls
@@ -56,7 +63,7 @@ __attribute__((constructor)) void OnLibraryLoaded() {
     HINSTANCE module =
         dladdr(reinterpret_cast<void*>(&LibVersion), &info) ? static_cast<HINSTANCE>(info.dli_fbase) : nullptr;
     RegisterStringResources(module, PluginStrings(), PluginStringCount());
-    keepDialogLibraryLoaded();
+    keepProcessWideLibrariesLoaded();
     std::atexit(OnProcessExit);
     DllMain(module, kDllProcessAttach, nullptr);
 }
