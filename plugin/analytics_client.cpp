@@ -2,6 +2,7 @@
 
 #include "http_client.h"
 #include "max_linker.h"
+#include "plugin_state.h"
 #include "web_services.h"
 
 #include "vexo_plugin.h"
@@ -69,8 +70,11 @@ AnalyticsClient::~AnalyticsClient() {
 }
 
 AnalyticsClient& AnalyticsClient::Instance() {
-    static AnalyticsClient client;
-    return client;
+    PluginState& state = PluginState::Get();
+    std::lock_guard<std::recursive_mutex> lock(state.creation);
+    if (!state.analytics)
+        state.analytics.reset(new AnalyticsClient);
+    return *state.analytics;
 }
 
 void AnalyticsClient::SendEvent(const std::string& category, const std::string& action) {

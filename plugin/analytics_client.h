@@ -16,12 +16,13 @@ namespace maxlinker {
 class CertificateStore;
 class HttpClient;
 
-// One process-wide client. Its fields are written once while it is built and only read afterwards. Hits wait in a
-// bounded queue that one worker of the plug-in sends, so no caller ever waits on the network; the worker is
-// stopped when the plug-in is unloaded (or the process ends), and that waits at most kShutdownWait.
+// One process-wide client, held by the plug-in's state. Its fields are written once while it is built and only read
+// afterwards. Hits wait in a bounded queue that one worker of the plug-in sends, so no caller ever waits on the
+// network; the worker is stopped when the state is destroyed, and that waits at most kShutdownWait.
 class AnalyticsClient {
 public:
-    // The client, built on the first call; building it queues the two first-use hits (host and plug-in version).
+    // The client, built on the first call (from any thread); building it queues the two first-use hits (host and
+    // plug-in version).
     static AnalyticsClient& Instance();
     ~AnalyticsClient();
     AnalyticsClient(const AnalyticsClient&) = delete;

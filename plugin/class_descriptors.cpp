@@ -16,6 +16,10 @@ maxLinkerClassDesc* maxLinkerClassDesc::Instance() {
     return &descriptor;
 }
 
+maxLinkerClassDesc::~maxLinkerClassDesc() {
+    delete actionTable_;
+}
+
 int maxLinkerClassDesc::IsPublic() {
     return 1;
 }

@@ -9,8 +9,9 @@ class VexoActionTable;
 
 class maxLinkerClassDesc : public ClassDesc2 {
 public:
-    // The one descriptor, built on the first call.
+    // The one descriptor, built on the first call and destroyed when the library is unloaded (with its table).
     static maxLinkerClassDesc* Instance();
+    ~maxLinkerClassDesc() override;
 
     int IsPublic() override;
     // A new plug-in object on the host's heap, zero-filled before it is constructed; null when no memory.

@@ -3,6 +3,7 @@
 #include "analytics_client.h"
 #include "host_support.h"
 #include "max_linker.h"
+#include "plugin_state.h"
 #include "toolbar_entries.h"
 #include "update_check.h"
 
@@ -19,8 +20,6 @@
 namespace maxlinker {
 
 namespace {
-
-bool g_updateNoticeShown = false;
 
 // Puts the update badge on the toolbar's Settings action when the badge picture is there; a file-system error
 // counts as no badge, so the command's body still runs.
@@ -46,19 +45,20 @@ void RunCommandFrame(const wchar_t* name, const std::function<void()>& steps) {
 
 void RunWithUpdateNotice(const std::function<void()>& body) {
     UpdateInfo* info = UpdateInfo::Instance();
-    if (!g_updateNoticeShown && info->hasUpdate.load()) {
+    bool& shown = PluginState::Get().updateNoticeShown;
+    if (!shown && info->hasUpdate.load()) {
         emit UpdateChecker::Instance()->SendUpdateInfo(QString::fromUtf8(info->address.c_str()),
                                                        QString::fromUtf8(info->latestVersion.c_str()));
         ReportEvent("P_3dmaxtandem_update_show",
                     {{"current_version", kPluginVersion}, {"latest_version", info->latestVersion}});
-        g_updateNoticeShown = true;
+        shown = true;
         showUpdateBadge();
     }
     body();
 }
 
 bool UpdateNoticeShown() {
-    return g_updateNoticeShown;
+    return PluginState::Get().updateNoticeShown;
 }
 
 void SendOwnEvent(const char* category, const char* action) {

@@ -1,6 +1,7 @@
 #include "config_file.h"
 
 #include "host_support.h"
+#include "plugin_state.h"
 #include "text_utilities.h"
 
 #include "core_interface.h"
@@ -25,13 +26,11 @@ constexpr wchar_t kSceneSuffix[] = L"_VexoConfig_2.6.txt";
 
 // The process-wide objects: one per option file, and the per-scene one.
 std::array<std::optional<ConfigFile>, 3>& optionFiles() {
-    static std::array<std::optional<ConfigFile>, 3> files;
-    return files;
+    return PluginState::Get().optionFiles;
 }
 
 std::optional<ConfigFile>& sceneConfig() {
-    static std::optional<ConfigFile> config;
-    return config;
+    return PluginState::Get().sceneConfig;
 }
 
 std::wstring optionFilePath(ConfigKind kind) {

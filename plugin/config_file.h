@@ -86,7 +86,7 @@ private:
 // every '\' turned into '/'.
 std::wstring SceneConfigPath(const std::wstring& scenePath, const std::wstring& sceneName);
 
-// The process-wide object of kind 0, 1 or 2, created on first use and kept until the library is unloaded; null
+// The process-wide object of kind 0, 1 or 2, created on first use and kept with the plug-in's state; null
 // for any other kind.
 ConfigFile* GetConfigFile(ConfigKind kind);
 // The per-scene object: built on the first call; rebuilt for the scene now open when `reload` is true.

@@ -1,6 +1,7 @@
 #include "dialog_support.h"
 
 #include "host_support.h"
+#include "plugin_state.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,7 +15,10 @@
 namespace maxlinker {
 
 void InstallChineseTranslator() {
-    static QTranslator* translator = new QTranslator;
+    std::unique_ptr<QTranslator>& held = PluginState::Get().translator;
+    if (!held)
+        held = std::make_unique<QTranslator>();
+    QTranslator* translator = held.get();
     if (HostIsChinese())
         translator->load(QString::fromStdString(NativeTranslationPath()));
     QCoreApplication::installTranslator(translator);

@@ -11,7 +11,7 @@ class QWidget;
 namespace maxlinker {
 
 // Installs the dialog library's translator into the application; the Chinese translation is loaded into it when
-// the host's language is 2052. Built on the first call and kept for the process.
+// the host's language is 2052. Built on the first call and kept with the plug-in's state.
 void InstallChineseTranslator();
 // Closes and deletes the dialog shown before, if there is one: every launcher that shows a new dialog in its place.
 void CloseAndDeleteDialog(QWidget* dialog);

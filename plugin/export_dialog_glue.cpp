@@ -4,6 +4,7 @@
 #include "dialog_support.h"
 #include "export_session.h"
 #include "host_support.h"
+#include "plugin_state.h"
 #include "qt_slot_pool.h"
 #include "string_table.h"
 #include "sync_state.h"
@@ -29,8 +30,14 @@ namespace {
 constexpr Qt::WindowFlags kToolFlags =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
 
-QPointer<SkpExpDialog> g_exportDialog;
-QPointer<GroupExportMsg> g_groupExportMsg;
+// The export dialog shown last and the group-export help.
+QPointer<SkpExpDialog>& exportDialog() {
+    return PluginState::Get().exportDialog;
+}
+
+QPointer<GroupExportMsg>& groupExportMsg() {
+    return PluginState::Get().groupExportMsg;
+}
 
 // A picture of the plug-in's folder, as the dialog library takes it.
 std::u16string picturePath(const std::wstring& file, AssetTheme theme = AssetTheme::Light) {
@@ -116,11 +123,11 @@ void runExportSlot(const QExportOptions& o, bool vxp) {
 } // namespace
 
 SkpExpDialog* CurrentExportDialog() {
-    return g_exportDialog;
+    return exportDialog();
 }
 
 GroupExportMsg* CurrentGroupExportMsg() {
-    return g_groupExportMsg;
+    return groupExportMsg();
 }
 
 void ShowVxpExportDialog() {
@@ -138,9 +145,9 @@ QWidget* ShowExportDialog(DiologType type) {
     InstallChineseTranslator();
     const std::u16string expanded = picturePath(L"arrow_up.png");
     const std::u16string collapsed = picturePath(L"arrow_down.png");
-    CloseAndDeleteDialog(g_exportDialog);
+    CloseAndDeleteDialog(exportDialog());
     auto* dialog = new SkpExpDialog(type, expanded, collapsed, nullptr);
-    g_exportDialog = dialog;
+    exportDialog() = dialog;
 
     const bool skp = type != DiologVxp;
     ConfigFile* file = GetConfigFile(skp ? ConfigKind::SkpExport : ConfigKind::VxpExport);
@@ -198,11 +205,11 @@ void ShowGroupExportMsg() {
     QCoreApplication::installTranslator(&translator);
     const std::u16string picture =
         picturePath(chinese ? L"label_Group_Msg_one_cn.png" : L"label_Group_Msg_one_en.png", AssetTheme::Dark);
-    if (!g_groupExportMsg)
-        g_groupExportMsg = new GroupExportMsg(picture, nullptr);
-    g_groupExportMsg->setWindowFlags(kToolFlags);
-    g_groupExportMsg->setWindowTitle(QtText(TextId::GroupExportHelpTitle));
-    g_groupExportMsg->show();
+    if (!groupExportMsg())
+        groupExportMsg() = new GroupExportMsg(picture, nullptr);
+    groupExportMsg()->setWindowFlags(kToolFlags);
+    groupExportMsg()->setWindowTitle(QtText(TextId::GroupExportHelpTitle));
+    groupExportMsg()->show();
 }
 
 void OnGroupExportButtonPressed() {
@@ -210,8 +217,8 @@ void OnGroupExportButtonPressed() {
 }
 
 void OnExportOptionButtonClicked() {
-    if (g_exportDialog)
-        g_exportDialog->ui->radioBtn_single->setChecked(true);
+    if (exportDialog())
+        exportDialog()->ui->radioBtn_single->setChecked(true);
 }
 
 } // namespace maxlinker

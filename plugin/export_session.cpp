@@ -1,5 +1,6 @@
 #include "export_session.h"
 
+#include "plugin_state.h"
 #include "sync_state.h"
 
 #include "core_interface.h"
@@ -9,8 +10,7 @@
 namespace maxlinker {
 
 ExportSession& GetExportSession() {
-    static ExportSession session;
-    return session;
+    return PluginState::Get().exportSession;
 }
 
 bool BeginExportSession(ExportRequest* request) {

@@ -53,22 +53,32 @@ void freeRequest(HostLookup::Request* request) {
     delete request;
 }
 
-// Requests whose lookup could no longer be cancelled: glibc's thread still writes into them. They are freed once it
-// has finished, when a later request is given up; the list is never destroyed, since it may outlive every caller.
-std::mutex g_abandonedMutex;
-std::vector<HostLookup::Request*>* g_abandoned = new std::vector<HostLookup::Request*>;
-
-void giveUp(HostLookup::Request* request) {
-    std::lock_guard<std::mutex> lock(g_abandonedMutex);
-    auto finished = std::remove_if(g_abandoned->begin(), g_abandoned->end(), [](HostLookup::Request* old) {
+// Frees the requests whose lookup has finished; the others stay in the list.
+void freeFinished(std::vector<HostLookup::Request*>& requests) {
+    auto finished = std::remove_if(requests.begin(), requests.end(), [](HostLookup::Request* old) {
         if (gai_error(&old->control) == EAI_INPROGRESS)
             return false;
         freeRequest(old);
         return true;
     });
-    g_abandoned->erase(finished, g_abandoned->end());
+    requests.erase(finished, requests.end());
+}
+
+// Requests whose lookup could no longer be cancelled: glibc's thread still writes into them. They are freed once it
+// has finished, when a later request is given up or when the library is unloaded; a lookup still running then is
+// left to glibc, which holds it until it ends.
+struct AbandonedLookups {
+    std::mutex mutex;
+    std::vector<HostLookup::Request*> requests;
+    ~AbandonedLookups() { freeFinished(requests); }
+};
+AbandonedLookups g_abandoned;
+
+void giveUp(HostLookup::Request* request) {
+    std::lock_guard<std::mutex> lock(g_abandoned.mutex);
+    freeFinished(g_abandoned.requests);
     if (gai_cancel(&request->control) == EAI_NOTCANCELED)
-        g_abandoned->push_back(request);
+        g_abandoned.requests.push_back(request);
     else
         freeRequest(request);
 }

@@ -1,6 +1,7 @@
 #include "host_support.h"
 
 #include "core_message_box.h"
+#include "plugin_state.h"
 #include "string_table.h"
 #include "text_utilities.h"
 
@@ -22,14 +23,14 @@ std::wstring orEmpty(const MCHAR* text) {
     return text ? text : L"";
 }
 
-// Made by the first report; its destruction at unload shuts the analytics down.
-struct SidekitAnalytics {
-    SidekitAnalytics() { InitGAWithoutClientID(1, L"3dmax"); }
-    ~SidekitAnalytics() { DestroyGA(); }
-};
-
+// Made by the first report, from whichever thread; the plug-in's state shuts the analytics down.
 void initSidekitAnalytics() {
-    static SidekitAnalytics analytics;
+    PluginState& state = PluginState::Get();
+    std::lock_guard<std::recursive_mutex> lock(state.creation);
+    if (state.sidekitInitialised)
+        return;
+    InitGAWithoutClientID(1, L"3dmax");
+    state.sidekitInitialised = true;
 }
 
 } // namespace

@@ -31,7 +31,7 @@ bool OnHostMainThread();
 bool HostIsChinese();
 
 // Reports one named event through the utility library's analytics, which the first report of the process
-// initialises (they are shut down at unload). The library's result is ignored.
+// initialises (they are shut down with the plug-in's state). The library's result is ignored.
 void ReportEvent(std::string event, std::unordered_map<std::string, std::string> params);
 
 // How an exception that reached a host boundary is told: in the "VXR Core" error box ("Exception catched in ", the

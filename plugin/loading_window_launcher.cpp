@@ -1,6 +1,7 @@
 #include "loading_window_launcher.h"
 
 #include "host_support.h"
+#include "plugin_state.h"
 
 #include <Poco/Process.h>
 
@@ -67,15 +68,13 @@ public:
 
 // The command line taken on the main thread; guarded by the launcher mutex.
 std::optional<LoadingWindowCommand>& preparedCommand() {
-    static std::optional<LoadingWindowCommand> command;
-    return command;
+    return PluginState::Get().loadingWindowCommand;
 }
 
-// The held loading window. Released at the end of the process without a kill: the program ends by itself once the
-// host is gone.
+// The held loading window; guarded by the launcher mutex. Released with the plug-in's state without a kill: the
+// program ends by itself once the host is gone.
 std::unique_ptr<Poco::ProcessHandle>& heldHandle() {
-    static std::unique_ptr<Poco::ProcessHandle> handle;
-    return handle;
+    return PluginState::Get().loadingWindow;
 }
 
 // Whether the held process still runs. The handle reaps it when it has ended, so an ended window never counts as
@@ -159,6 +158,10 @@ int WaitPaneWorker() {
     } catch (...) {
     }
     return 0;
+}
+
+std::mutex& LoadingWindowMutex() {
+    return g_launcherMutex;
 }
 
 long LoadingWindowProcessId() {

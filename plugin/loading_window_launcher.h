@@ -1,6 +1,7 @@
 // Starts and stops the loading window program while the converter core runs a sync.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ void ControlLoadingWindow(const int& operation);
 
 // The body of the short-lived thread that starts the loading window; never throws.
 int WaitPaneWorker();
+
+// Guards the prepared command and the held loading window.
+std::mutex& LoadingWindowMutex();
 
 // The process id of the held loading window, or 0 when none is held.
 long LoadingWindowProcessId();

@@ -3,6 +3,7 @@
 #include "command_handlers.h"
 #include "config_file.h"
 #include "host_support.h"
+#include "plugin_state.h"
 #include "qt_slot_pool.h"
 #include "text_utilities.h"
 #include "update_check.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace maxlinker {
@@ -27,12 +29,17 @@ constexpr int kMenuNotificationB = 241;
 
 constexpr wchar_t kMutexName[] = L"Vexo Sync for 3ds Max";
 
-// The application object that Stop makes when the process has none; argc, argv and the argument text live as long
-// as it does.
+// The application object that Stop makes when the process has none. It is never deleted; its arguments live as long
+// as it does, so they are not the library's (which may be unloaded before the process ends).
+struct ApplicationArguments {
+    int argc = 1;
+    char argument[512] = {};
+    char* argv[2] = {argument, nullptr};
+};
 QApplication* g_application = nullptr;
-int g_applicationArgc = 1;
-char g_applicationArgument[512] = {};
-char* g_applicationArgv[] = {g_applicationArgument, nullptr};
+
+// Plug-in objects alive: the state goes with the last one.
+std::atomic<int> g_livePlugins{0};
 
 // The UTF-8 text cut to fit `size` - 1 bytes without splitting a character.
 void copyTruncated(const std::string& text, char* buffer, size_t size) {
@@ -44,8 +51,9 @@ void copyTruncated(const std::string& text, char* buffer, size_t size) {
 }
 
 void createApplication() {
-    copyTruncated(WideToUtf8(HostDirectory(APP_MAXROOT_DIR)), g_applicationArgument, sizeof g_applicationArgument);
-    g_application = new QApplication(g_applicationArgc, g_applicationArgv);
+    auto* arguments = new ApplicationArguments;
+    copyTruncated(WideToUtf8(HostDirectory(APP_MAXROOT_DIR)), arguments->argument, sizeof arguments->argument);
+    g_application = new QApplication(arguments->argc, arguments->argv);
 }
 
 } // namespace
@@ -65,9 +73,12 @@ maxLinker::maxLinker() : GUP(), ActionCallback() {
     ReportEvent("P_3dmaxtandem_launch", {{"p_version", kPluginVersion}, {"c_version", hostVersion}});
     // Marks the plug-in as running for other programs; the handle is kept until the process ends.
     CreateMutexW(nullptr, FALSE, kMutexName);
+    ++g_livePlugins;
 }
 
-maxLinker::~maxLinker() = default;
+maxLinker::~maxLinker() {
+    --g_livePlugins;
+}
 
 DWORD maxLinker::Start() {
     GuardHostBoundary(L"Start", FailureReport::Box, [this] {
@@ -98,6 +109,10 @@ void maxLinker::Stop() {
 
 void maxLinker::DeleteThis() {
     delete this;
+    // The host deletes its plug-in objects as it shuts down, while its application object lives: the plug-in's
+    // windows, threads and registrations go with the last one.
+    if (g_livePlugins.load() == 0)
+        PluginState::Destroy();
 }
 
 BOOL maxLinker::ExecuteAction(int id) {

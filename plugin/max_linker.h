@@ -24,6 +24,8 @@ public:
     // Unregisters the menu notifications and takes the menu down. When no application object exists at all, it
     // makes one for the rest of the process; it ends no event loop. An exception ends in the error box.
     void Stop() override;
+    // Deletes the object; deleting the last one destroys the plug-in's state (its windows, threads and
+    // registrations).
     void DeleteThis() override;
 
     // Runs the command of an action id: TRUE for the ids of the table and 12, FALSE for any other. An exception of

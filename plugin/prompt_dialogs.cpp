@@ -3,6 +3,7 @@
 #include "config_file.h"
 #include "dialog_support.h"
 #include "host_support.h"
+#include "plugin_state.h"
 #include "qt_slot_pool.h"
 
 #include "beta_tips.h"
@@ -12,7 +13,6 @@
 #include "ui_compatibility_dialog.h"
 #include "ui_coordinate_tips_dialog.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <string>
@@ -27,32 +27,9 @@ const Qt::WindowFlags kPromptFlags = Qt::WindowFlags(0x02041003);
 // The same with the close button.
 const Qt::WindowFlags kToolFlags = Qt::WindowFlags(0x0A041003);
 
-QPointer<CompatibilityDialog> g_compatibilityDialog;
-
-// Owns a Qt object for the session. At unload it is deleted only while the application still exists: a widget
-// destroyed after the application crashes.
-template <typename T> struct SessionObject {
-    QPointer<T> object;
-    ~SessionObject() {
-        if (QCoreApplication::instance())
-            delete object.data();
-    }
-};
-
-SessionObject<coordinateTipsDialog>& coordinateTips() {
-    static SessionObject<coordinateTipsDialog> holder;
-    return holder;
-}
-
-SessionObject<QTimer>& betaTimer() {
-    static SessionObject<QTimer> holder;
-    return holder;
-}
-
 // The notices waiting for the timer.
 std::vector<QPointer<betaTips>>& openBetaTips() {
-    static std::vector<QPointer<betaTips>> popups;
-    return popups;
+    return PluginState::Get().betaPopups;
 }
 
 QString picture(const wchar_t* name) {
@@ -63,16 +40,18 @@ QString picture(const wchar_t* name) {
 
 bool ShowCompatibilityDialog() {
     InstallChineseTranslator();
-    CloseAndDeleteDialog(g_compatibilityDialog);
+    QPointer<CompatibilityDialog>& held = PluginState::Get().compatibilityDialog;
+    CloseAndDeleteDialog(held);
     QtSlotPool* pool = EnsureQtSlotPool();
-    g_compatibilityDialog = new CompatibilityDialog;
-    g_compatibilityDialog->ui->rb_unsync->setChecked(true);
-    QObject::connect(g_compatibilityDialog, &CompatibilityDialog::sendSolutionOption, pool, &OnSolutionOption);
-    g_compatibilityDialog->setWindowFlags(kPromptFlags);
-    SetLabelImage(g_compatibilityDialog->ui->label_6, picture(L"hover.png"));
-    SetLabelImage(g_compatibilityDialog->ui->label_7, picture(L"hover.png"));
-    g_compatibilityDialog->ui->groupBox_2->setStyleSheet(QStringLiteral("QGroupBox{border:none}"));
-    return g_compatibilityDialog->exec() == QDialog::Accepted;
+    auto* dialog = new CompatibilityDialog;
+    held = dialog;
+    dialog->ui->rb_unsync->setChecked(true);
+    QObject::connect(dialog, &CompatibilityDialog::sendSolutionOption, pool, &OnSolutionOption);
+    dialog->setWindowFlags(kPromptFlags);
+    SetLabelImage(dialog->ui->label_6, picture(L"hover.png"));
+    SetLabelImage(dialog->ui->label_7, picture(L"hover.png"));
+    dialog->ui->groupBox_2->setStyleSheet(QStringLiteral("QGroupBox{border:none}"));
+    return dialog->exec() == QDialog::Accepted;
 }
 
 void OnSolutionOption(bool, bool noShowAgain, bool sync) {
@@ -90,7 +69,7 @@ void OnSolutionOption(bool, bool noShowAgain, bool sync) {
 
 bool ShowCoordinateTipsDialog() {
     InstallChineseTranslator();
-    QPointer<coordinateTipsDialog>& dialog = coordinateTips().object;
+    QPointer<coordinateTipsDialog>& dialog = PluginState::Get().coordinateTips;
     if (!dialog) {
         dialog = new coordinateTipsDialog;
         QObject::connect(dialog, &coordinateTipsDialog::sendOption, EnsureQtSlotPool(), &OnCoordinateTipsOption);
@@ -116,7 +95,7 @@ bool ShowBetaTips() {
     SetLabelImage(popup->ui->label_tip, picture(L"tips.png"));
     popup->setWindowFlags(kToolFlags);
     popup->ui->groupBox_2->setStyleSheet(QStringLiteral("QGroupBox{border:none}"));
-    QPointer<QTimer>& timer = betaTimer().object;
+    QPointer<QTimer>& timer = PluginState::Get().betaTimer;
     if (!timer) {
         // One connection for the session: every showing only adds its popup to the list.
         timer = new QTimer;
@@ -140,11 +119,13 @@ void OnBetaTipsTimeout() {
 }
 
 coordinateTipsDialog* CoordinateTipsDialogInstance() {
-    return coordinateTips().object;
+    PluginState* state = PluginState::Existing();
+    return state ? state->coordinateTips.data() : nullptr;
 }
 
 QTimer* BetaTipsTimer() {
-    return betaTimer().object;
+    PluginState* state = PluginState::Existing();
+    return state ? state->betaTimer.data() : nullptr;
 }
 
 } // namespace maxlinker

@@ -1,19 +1,16 @@
 #include "qt_slot_pool.h"
 
+#include "plugin_state.h"
+
 namespace maxlinker {
-
-namespace {
-
-QtSlotPool* g_qtSlotPool = nullptr;
-
-} // namespace
 
 void QtSlotPool::OnUpdateInfo(QString, QString) {}
 
 QtSlotPool* EnsureQtSlotPool() {
-    if (!g_qtSlotPool)
-        g_qtSlotPool = new QtSlotPool;
-    return g_qtSlotPool;
+    PluginState& state = PluginState::Get();
+    if (!state.slotPool)
+        state.slotPool = std::make_unique<QtSlotPool>();
+    return state.slotPool.get();
 }
 
 } // namespace maxlinker

@@ -12,7 +12,7 @@ public:
     void OnUpdateInfo(QString link, QString version);
 };
 
-// The one pool, created (without a parent) by whichever user needs it first; never deleted.
+// The one pool, created (without a parent) by whichever user needs it first; deleted with the plug-in's state.
 QtSlotPool* EnsureQtSlotPool();
 
 } // namespace maxlinker

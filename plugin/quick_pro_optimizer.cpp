@@ -2,6 +2,7 @@
 
 #include "host_support.h"
 #include "max_linker.h"
+#include "plugin_state.h"
 #include "string_table.h"
 
 #include "progress_bar.h"
@@ -20,8 +21,7 @@ namespace {
 constexpr Qt::WindowFlags kPanelFlags = Qt::WindowFlags(0x0A001003);
 
 std::map<std::wstring, ParamID>& paramIds() {
-    static std::map<std::wstring, ParamID>* ids = new std::map<std::wstring, ParamID>;
-    return *ids;
+    return PluginState::Get().proOptimizerIds;
 }
 
 // Enters the ids of the parameters the controller sets, read from a fresh ProOptimizer's block 0. A modifier that
@@ -52,11 +52,6 @@ template <typename T> void setParam(IParamBlock2* block, const wchar_t* name, T 
         block->SetValue(found->second, t, value, 0);
 }
 
-QuickOptController*& controllerInstance() {
-    static QuickOptController* controller = nullptr;
-    return controller;
-}
-
 } // namespace
 
 const std::map<std::wstring, ParamID>& ProOptimizerParamIds() {
@@ -83,27 +78,36 @@ void NodeEventCallback::Refresh() {
 }
 
 NodeEventCallback* EnsureNodeEventCallback() {
-    static NodeEventCallback* callback = new NodeEventCallback;
-    return callback;
+    std::unique_ptr<NodeEventCallback>& callback = PluginState::Get().nodeEventCallback;
+    if (!callback)
+        callback = std::make_unique<NodeEventCallback>();
+    return callback.get();
 }
 
 QuickOptController* GetQuickOptController(Interface* ip) {
-    QuickOptController*& controller = controllerInstance();
+    std::unique_ptr<QuickOptController>& controller = PluginState::Get().quickOptController;
     if (!controller)
-        controller = new QuickOptController(ip);
-    return controller;
+        controller = std::make_unique<QuickOptController>(ip);
+    return controller.get();
 }
 
 QuickOptController* ExistingQuickOptController() {
-    return controllerInstance();
+    PluginState* state = PluginState::Existing();
+    return state ? state->quickOptController.get() : nullptr;
 }
 
 QuickOptController::QuickOptController(Interface* ip) : ip_(ip) {
-    static bool filled = false;
+    bool& filled = PluginState::Get().proOptimizerIdsFilled;
     if (!filled) {
         filled = true;
         fillParamIds(ip_);
     }
+}
+
+QuickOptController::~QuickOptController() {
+    // The progress window is a child of the panel.
+    delete progress_.data();
+    delete panel_.data();
 }
 
 void QuickOptController::Show() {

@@ -43,13 +43,17 @@ public:
     bool registered = false;                 // whether that registration is still held
 };
 
-// The one callback object, created on first use and never destroyed.
+// The one callback object, created on first use and kept with the plug-in's state.
 NodeEventCallback* EnsureNodeEventCallback();
 
-// The panel, its counters and the two operations over the selection. One per process, never destroyed.
+// The panel, its counters and the two operations over the selection. One per process, kept with the plug-in's
+// state; its destruction deletes its windows.
 class QuickOptController {
 public:
     explicit QuickOptController(Interface* ip);
+    ~QuickOptController();
+    QuickOptController(const QuickOptController&) = delete;
+    QuickOptController& operator=(const QuickOptController&) = delete;
 
     // Builds a new panel (replacing the previous one), registers the node events and shows the counts.
     void Show();

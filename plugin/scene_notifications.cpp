@@ -2,6 +2,7 @@
 
 #include "config_file.h"
 #include "host_support.h"
+#include "plugin_state.h"
 #include "sync_state.h"
 #include "tandem_control.h"
 
@@ -9,23 +10,19 @@ namespace maxlinker {
 
 namespace {
 
-// Only the parameter of the two registrations.
-struct SceneNotificationOwner {};
-
-SceneNotificationOwner* g_sceneNotificationOwner = nullptr;
-
 // Registers as the library is loaded, before the host calls any of its functions.
 const bool g_sceneNotificationsRegistered = (RegisterSceneNotifications(), true);
 
 } // namespace
 
 void RegisterSceneNotifications() {
-    if (g_sceneNotificationOwner)
+    std::unique_ptr<SceneNotificationOwner>& owner = PluginState::Get().sceneNotificationOwner;
+    if (owner)
         return;
-    auto* owner = new SceneNotificationOwner;
-    RegisterNotification(StopSyncAndReloadSceneConfig, owner, kStopSyncNotification);
-    RegisterNotification(ReloadSceneConfig, owner, kReloadSceneNotification);
-    g_sceneNotificationOwner = owner;
+    auto made = std::make_unique<SceneNotificationOwner>();
+    RegisterNotification(StopSyncAndReloadSceneConfig, made.get(), kStopSyncNotification);
+    RegisterNotification(ReloadSceneConfig, made.get(), kReloadSceneNotification);
+    owner = std::move(made);
 }
 
 void StopSyncAndReloadSceneConfig(void*, NotifyInfo*) {

@@ -4,6 +4,7 @@
 #include "dialog_support.h"
 #include "host_support.h"
 #include "max_linker.h"
+#include "plugin_state.h"
 #include "qt_slot_pool.h"
 #include "string_table.h"
 #include "sync_state.h"
@@ -18,7 +19,9 @@
 #include <QIcon>
 #include <QPointer>
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,7 +32,10 @@ namespace {
 constexpr Qt::WindowFlags kPromptFlags =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint;
 
-QPointer<Settings> g_settingsDialog;
+// The dialog shown last.
+QPointer<Settings>& settingsDialog() {
+    return PluginState::Get().settingsDialog;
+}
 
 // A file of the plug-in's light picture folder, as this file system names it.
 std::string lightAsset(const char* file) {
@@ -91,7 +97,7 @@ void storeSettings(BitmapPix imageSize, bool autoSave, bool showSolution, bool u
 } // namespace
 
 Settings* CurrentSettingsDialog() {
-    return g_settingsDialog;
+    return settingsDialog();
 }
 
 void ShowSettingsWithVersion() {
@@ -103,9 +109,9 @@ void ShowSettingsWithVersion() {
 
 QWidget* ShowSettingsDialog() {
     InstallChineseTranslator();
-    CloseAndDeleteDialog(g_settingsDialog);
+    CloseAndDeleteDialog(settingsDialog());
     auto* dialog = new Settings(nullptr);
-    g_settingsDialog = dialog;
+    settingsDialog() = dialog;
     Ui_Settings* ui = dialog->ui.get();
     SetSettingsSwitchTooltips();
 
@@ -186,7 +192,7 @@ void OnSettingsConfirmed(BitmapPix imageSize, bool autoSave, bool showSolution, 
 }
 
 void SetSettingsSwitchTooltips() {
-    if (!g_settingsDialog)
+    if (!settingsDialog())
         return;
     QByteArray xy;
     QByteArray flip;
@@ -196,12 +202,14 @@ void SetSettingsSwitchTooltips() {
     const auto tip = [](const wchar_t* text, const QByteArray& png) {
         return QString::fromWCharArray(text).arg(QString::fromLatin1(png.toBase64()));
     };
-    static const QString englishXY = tip(EnglishText(TextId::CoordinateXYTip), xy);
-    static const QString chineseXY = tip(ChineseText(TextId::CoordinateXYTip), xy);
-    static const QString englishFlip = tip(EnglishText(TextId::CoordinateFlipTip), flip);
-    static const QString chineseFlip = tip(ChineseText(TextId::CoordinateFlipTip), flip);
-    g_settingsDialog->ui->label_2->setToolTip(HostIsChinese() ? chineseXY : englishXY);
-    g_settingsDialog->ui->label_3->setToolTip(HostIsChinese() ? chineseFlip : englishFlip);
+    std::optional<std::array<QString, 4>>& tips = PluginState::Get().switchTooltips;
+    if (!tips)
+        tips = std::array<QString, 4>{
+            tip(EnglishText(TextId::CoordinateXYTip), xy), tip(ChineseText(TextId::CoordinateXYTip), xy),
+            tip(EnglishText(TextId::CoordinateFlipTip), flip), tip(ChineseText(TextId::CoordinateFlipTip), flip)};
+    const bool chinese = HostIsChinese();
+    settingsDialog()->ui->label_2->setToolTip((*tips)[chinese ? 1 : 0]);
+    settingsDialog()->ui->label_3->setToolTip((*tips)[chinese ? 3 : 2]);
 }
 
 } // namespace maxlinker

@@ -1,6 +1,7 @@
 #include "sync_state.h"
 
 #include "config_file.h"
+#include "plugin_state.h"
 
 namespace maxlinker {
 
@@ -27,8 +28,10 @@ SyncState loadedSyncState() {
 
 SyncState* SyncState::Instance() {
     // A first build that throws leaves the instance unbuilt: the next call tries again.
-    static SyncState instance = loadedSyncState();
-    return &instance;
+    std::optional<SyncState>& instance = PluginState::Get().syncState;
+    if (!instance)
+        instance = loadedSyncState();
+    return &*instance;
 }
 
 void SyncState::LoadSettings(SyncState* state) {

@@ -17,7 +17,8 @@ struct SyncState {
     bool syncLightStructure = false;
     int32_t imageSize = 0; // the settings file's texture size index, not clamped
 
-    // The one instance, built on the first call (from the settings and per-scene files) and kept for the process.
+    // The one instance, built on the first call (from the settings and per-scene files) and kept with the plug-in's
+    // state.
     // The configuration errors of the first build leave the call, and the next call tries again.
     static SyncState* Instance();
     // "auto_save", "show_Solution" and "image_size" of the settings file; (true, true, 1) without the file.

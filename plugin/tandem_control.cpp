@@ -6,6 +6,7 @@
 #include "export_session.h"
 #include "host_support.h"
 #include "loading_window_launcher.h"
+#include "plugin_state.h"
 #include "prompt_dialogs.h"
 #include "string_table.h"
 #include "sync_state.h"
@@ -27,8 +28,6 @@
 namespace maxlinker {
 
 namespace {
-
-bool g_perspectiveWarningShown = false;
 
 SyncState* refreshedState() {
     SyncState* state = SyncState::Instance();
@@ -204,10 +203,11 @@ int SyncWholeModel() {
                 {{state->syncLightStructure ? "light_structure_sync" : "light_structure_unsync", ""}});
 
     const int result = RunExportCommand(&request, kSyncPlaceholderFile);
-    if (!GetCOREInterface()->GetActiveViewExp().IsPerspView() && !g_perspectiveWarningShown) {
+    bool& perspectiveWarningShown = PluginState::Get().perspectiveWarningShown;
+    if (!GetCOREInterface()->GetActiveViewExp().IsPerspView() && !perspectiveWarningShown) {
         MessageBoxW(GetCOREInterface()->GetMAXHWnd(), Text(TextId::SwitchToPerspective), Text(TextId::CoreCaption),
                     MB_OK);
-        g_perspectiveWarningShown = true;
+        perspectiveWarningShown = true;
     }
     return result;
 }
@@ -259,7 +259,7 @@ void ToggleViewSwitch() {
 }
 
 bool PerspectiveWarningShown() {
-    return g_perspectiveWarningShown;
+    return PluginState::Get().perspectiveWarningShown;
 }
 
 } // namespace maxlinker

@@ -2,6 +2,7 @@
 
 #include "command_handlers.h"
 #include "host_support.h"
+#include "plugin_state.h"
 #include "string_table.h"
 #include "text_utilities.h"
 
@@ -16,9 +17,6 @@ namespace maxlinker {
 namespace {
 
 constexpr char kToolbarName[] = "Vexo_Converter";
-
-ToolbarEntries* g_toolbarEntries = nullptr;
-bool g_toolbarAdded = false;
 
 // The toolbar's entries by key, with their text in the host's language.
 struct EntryRow {
@@ -50,14 +48,15 @@ void AddToolbarEntry(ToolbarEntries& toolbar, int key, const std::wstring& iconF
 }
 
 ToolbarEntries& BuildToolbarEntries() {
-    if (g_toolbarEntries)
-        return *g_toolbarEntries;
-    auto* toolbar = new ToolbarEntries;
+    std::unique_ptr<ToolbarEntries>& held = PluginState::Get().toolbarEntries;
+    if (held)
+        return *held;
+    auto toolbar = std::make_unique<ToolbarEntries>();
     toolbar->iconFolder = AssetFolder(GetColorManager()->GetColorTheme() == 1 ? AssetTheme::Light : AssetTheme::Dark);
     for (const EntryRow& row : kEntries)
         AddToolbarEntry(*toolbar, row.key, row.iconFile, QtText(row.text), row.function, row.enabled);
-    g_toolbarEntries = toolbar;
-    return *toolbar;
+    held = std::move(toolbar);
+    return *held;
 }
 
 void OnToolbarAction(void (*function)()) {
@@ -66,9 +65,11 @@ void OnToolbarAction(void (*function)()) {
 }
 
 bool AddVexoToolbar(QMainWindow* window) {
-    if (g_toolbarAdded || !window)
+    PluginState& state = PluginState::Get();
+    if (state.toolbarAdded || !window)
         return false;
     QToolBar* bar = window->addToolBar(QLatin1String(kToolbarName));
+    state.toolbar = bar;
     bar->setObjectName(QLatin1String(kToolbarName));
     bar->setIconSize(QSize(32, 32));
     for (const auto& [key, entry] : BuildToolbarEntries().entries) {
@@ -81,7 +82,7 @@ bool AddVexoToolbar(QMainWindow* window) {
         if (key == 3 || key == 4)
             action->setCheckable(true);
     }
-    g_toolbarAdded = true;
+    state.toolbarAdded = true;
     return true;
 }
 

@@ -28,7 +28,7 @@ struct ToolbarEntries {
 };
 
 // The process-wide entries, built on the first call (icons of the host's colour theme, texts of its language) and
-// never freed.
+// kept with the plug-in's state.
 ToolbarEntries& BuildToolbarEntries();
 // Inserts or replaces the entry under `key`; the icon is the file in the entries' icon folder.
 void AddToolbarEntry(ToolbarEntries& toolbar, int key, const std::wstring& iconFile, const QString& text,
@@ -37,7 +37,7 @@ void AddToolbarEntry(ToolbarEntries& toolbar, int key, const std::wstring& iconF
 void OnToolbarAction(void (*function)());
 
 // Adds the toolbar to the host's main window once per session; false when it was added before or there is no
-// main window.
+// main window. The toolbar is removed again with the plug-in's state.
 bool AddVexoToolbar(QMainWindow* window);
 
 // Applies `step` to every action of the toolbar "Vexo_Converter" (the host's main window's child of that name) whose

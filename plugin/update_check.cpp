@@ -2,6 +2,7 @@
 
 #include "host_support.h"
 #include "max_linker.h"
+#include "plugin_state.h"
 #include "web_services.h"
 
 #include "vexo_plugin.h"
@@ -27,7 +28,9 @@ constexpr char kUpdatePath[] = "/weave-api/upgrade/pluginUpdateAvailable";
 constexpr size_t kUpdateAnswerLimit = 64 * 1024;
 
 UrlOpener& urlOpener() {
-    static UrlOpener opener = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
+    UrlOpener& opener = PluginState::Get().urlOpener;
+    if (!opener)
+        opener = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
     return opener;
 }
 
@@ -58,13 +61,15 @@ bool readCode(const nlohmann::json& code, long long& out) {
 } // namespace
 
 UpdateInfo* UpdateInfo::Instance() {
-    static UpdateInfo* info = new UpdateInfo;
-    return info;
+    PluginState& state = PluginState::Get();
+    std::lock_guard<std::recursive_mutex> lock(state.creation);
+    if (!state.updateInfo)
+        state.updateInfo = std::make_unique<UpdateInfo>();
+    return state.updateInfo.get();
 }
 
 UpdateRequestLimits& GetUpdateRequestLimits() {
-    static UpdateRequestLimits limits;
-    return limits;
+    return PluginState::Get().updateLimits;
 }
 
 void SetUrlOpener(UrlOpener opener) {

@@ -22,7 +22,7 @@ struct UpdateInfo {
     std::atomic<bool> hasUpdate{false};
     std::string updateLogUrl;
 
-    // The one record, created empty on the first call and never freed.
+    // The one record, created empty on the first call and kept with the plug-in's state.
     static UpdateInfo* Instance();
 };
 

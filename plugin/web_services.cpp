@@ -1,14 +1,14 @@
 #include "web_services.h"
 
 #include "http_client.h"
+#include "plugin_state.h"
 
 namespace maxlinker {
 
 WebServices::WebServices() : certificates(std::make_shared<CertificateStore>()) {}
 
 WebServices& GetWebServices() {
-    static WebServices services;
-    return services;
+    return PluginState::Get().webServices;
 }
 
 } // namespace maxlinker

@@ -145,7 +145,9 @@ TEST_F(CommandFrame, TheUpdateNoticeShowsOnceAtTheFirstCommandAfterAnUpdateIsKno
     ASSERT_NE(settings, nullptr);
     settings->setIcon(QIcon());
     std::vector<std::pair<QString, QString>> emitted;
-    QObject::connect(UpdateChecker::Instance(), &UpdateChecker::SendUpdateInfo,
+    // The relay lives on after this test: the connection ends with the test's receiver.
+    QObject receiver;
+    QObject::connect(UpdateChecker::Instance(), &UpdateChecker::SendUpdateInfo, &receiver,
                      [&](QString link, QString version) { emitted.emplace_back(link, version); });
 
     // Without an update the body runs alone and the notice stays unshown.

@@ -3,6 +3,7 @@
 #include "host_support.h"
 #include "max_linker.h"
 #include "plugin_entry.h"
+#include "plugin_state.h"
 #include "sync_state.h"
 
 #include "host.h"
@@ -30,6 +31,8 @@ namespace {
 class FirstUse : public ::testing::Test {
 protected:
     void SetUp() override {
+        // As the library's load leaves it, also when another case ran before in this process.
+        PluginState::Reset();
         // A host folder whose name is not ASCII.
         rootDir = scratch + "/Programme 3ds Max \xC3\x9C\xE7\x9B\xAE\xE5\xBD\x95";
         configDir = scratch + "/plugcfg";

@@ -76,10 +76,10 @@ protected:
         registerExporter();
         maxhost::setScene(planeScene());
         maxhost::settings().uiDir = maxhost::toWide(WAIT_PANE_UI_DIR);
-        ensureToolbar();
     }
 
     void SetUp() override {
+        ensureToolbar();
         vexo::test::removeRendererMappingNames();
         removeConfigFiles();
         openScene(root + "/scene.max");

@@ -11,7 +11,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -139,5 +141,69 @@ TEST_F(TandemInTheHost, AnOldRendererIsRefused) {
                                 "to version 2.6 and above.             \n");
     EXPECT_TRUE(begunCommands(run).empty());
 }
+
+// The host ends with a window of the plug-in left behind, as a user leaves it: each prompt of a Tandem start (its
+// OK pressed), the settings and export dialogs and the Quick ProOptimizer panel still open. The host unloads the
+// plug-in library and then deletes its application object: the process ends normally, the library is gone from it
+// and none of its threads is left.
+struct WindowLeftOpen {
+    const char* name;
+    const char* settings; // MaxToSettings.toml
+    std::vector<std::string> steps;
+    const char* pressedDialog; // the modal dialog whose OK the host pressed, or null
+};
+
+const WindowLeftOpen kWindowsLeftOpen[] = {
+    {"CoordinateTips",
+     "\"show_SolutionV3.1\" = false\nshow_SolutionV4 = true\n",
+     {"--action", "11"},
+     "coordinateTipsDialog"},
+    {"CompatibilityPrompt",
+     "\"show_SolutionV3.1\" = true\nshow_SolutionV4 = false\n",
+     {"--action", "11"},
+     "CompatibilityDialog"},
+    {"BetaNotice", "\"show_SolutionV3.1\" = false\nshow_SolutionV4 = false\n", {"--action", "11"}, nullptr},
+    {"Settings", "", {"--action", "21"}, nullptr},
+    {"ExportVxp", "", {"--action", "19"}, nullptr},
+    {"ExportSkp", "", {"--action", "20"}, nullptr},
+    {"QuickProOptimizer", "", {"--action", "22"}, nullptr},
+};
+
+void PrintTo(const WindowLeftOpen& window, std::ostream* out) {
+    *out << window.name;
+}
+
+class HostEndsWithAWindowLeftOpen : public TandemInTheHost,
+                                    public ::testing::WithParamInterface<std::tuple<WindowLeftOpen, int>> {};
+
+TEST_P(HostEndsWithAWindowLeftOpen, UnloadsThePluginAndExitsCleanly) {
+    const auto& [window, language] = GetParam();
+    vexo::test::writeFile(configDir + "/MaxToSettings.toml", window.settings);
+    install("2.5.10");
+    std::vector<std::string> arguments = {"--press-ok", "--language", std::to_string(language)};
+    arguments.insert(arguments.end(), window.steps.begin(), window.steps.end());
+    const HostRun run = this->run(arguments);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const auto pressed = run.events("PressOk");
+    if (window.pressedDialog) {
+        ASSERT_EQ(pressed.size(), 1u) << run.errors;
+        EXPECT_EQ(pressed[0]["dialog"], window.pressedDialog);
+    } else {
+        EXPECT_TRUE(pressed.empty());
+    }
+    const auto unloads = run.events("UnloadPlugin");
+    ASSERT_EQ(unloads.size(), 1u) << run.errors;
+    EXPECT_EQ(unloads[0]["closed"], true);
+    EXPECT_EQ(unloads[0]["unloaded"], true);
+    EXPECT_LE(unloads[0]["threadsAfterUnload"], unloads[0]["threadsBeforeLoad"]) << unloads[0].dump();
+    EXPECT_EQ(run.events("HostExit").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HostEndsWithAWindowLeftOpen,
+                         ::testing::Combine(::testing::ValuesIn(kWindowsLeftOpen), ::testing::Values(1033, 2052)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == 2052 ? "Chinese" : "English");
+                         });
 
 } // namespace

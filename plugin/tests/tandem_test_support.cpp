@@ -14,8 +14,8 @@ namespace plugin_test {
 using maxlinker::ForEachTandemAction;
 
 void ensureToolbar() {
-    static const bool added = maxlinker::AddVexoToolbar(GetCOREInterface()->GetQmaxMainWindow());
-    (void)added;
+    // Added once per plug-in state; a test's fresh state adds it again.
+    maxlinker::AddVexoToolbar(GetCOREInterface()->GetQmaxMainWindow());
 }
 
 ActionState actionState(TandemAction row) {

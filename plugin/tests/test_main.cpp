@@ -2,6 +2,8 @@
 // as the host program does before it loads the plug-in.
 #include "plugin_test_support.h"
 
+#include "plugin_state.h"
+
 #include "host.h"
 
 #include <QApplication>
@@ -17,6 +19,11 @@ namespace plugin_test {
 namespace {
 
 std::string g_configFolder;
+
+// Every test starts from the plug-in's state as the library's load leaves it.
+class FreshPluginState : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { maxlinker::PluginState::Reset(); }
+};
 
 } // namespace
 
@@ -52,7 +59,10 @@ int main(int argc, char** argv) {
     auto* window = new QMainWindow;
     maxhost::setMainWindow(window);
 
+    ::testing::UnitTest::GetInstance()->listeners().Append(new plugin_test::FreshPluginState);
     const int result = RUN_ALL_TESTS();
+    // The plug-in's windows and threads go while the application object lives, as the host's unload takes them.
+    maxlinker::PluginState::Destroy();
     std::filesystem::remove_all(scratch);
     return result;
 }

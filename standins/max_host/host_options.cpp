@@ -36,6 +36,7 @@ const char* hostUsage() {
            "  --scene FILE         path of the open scene file (none: the scene was never saved)\n"
            "  --view persp|ortho   kind of the active viewport\n"
            "  --answer             answer message boxes at once and log them\n"
+           "  --press-ok           press the one button (OK) of every modal dialog a step opens, and log it\n"
            "  --log FILE           host log (default: standard error)\n"
            "  --console FILE       the plug-ins' console, the process's standard output, goes to FILE; the host's\n"
            "                       own lines stay on standard output\n"
@@ -86,6 +87,8 @@ HostOptions parseHostOptions(int argc, char** argv, const HostOptions& defaults)
             options.perspectiveView = view == "persp";
         } else if (option == "--answer") {
             options.answerMessageBoxes = true;
+        } else if (option == "--press-ok") {
+            options.pressOk = true;
         } else if (option == "--log") {
             options.logFile = value();
         } else if (option == "--console") {

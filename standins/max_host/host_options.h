@@ -31,6 +31,7 @@ struct HostOptions {
     std::string scenePath; // empty: the scene was never saved
     bool perspectiveView = true;
     bool answerMessageBoxes = false;
+    bool pressOk = false; // press the one button of every modal dialog that a step opens
     std::string logFile;
     std::string consoleFile; // empty: the plug-ins' console stays on the standard output
     bool coreEventsFromWorker = false;

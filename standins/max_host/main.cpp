@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include <fcntl.h>
@@ -34,7 +36,7 @@
 
 namespace {
 
-// The application object lives until the process ends: plug-in objects with widgets may outlive main.
+// The application object, deleted once the plug-in library is unloaded.
 QApplication* g_application = nullptr;
 
 // The host's own lines (step results, the printed interface). The standard output is the plug-ins' console, which
@@ -121,6 +123,23 @@ void useDarkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     QApplication::setPalette(palette);
+}
+
+// Presses the one push button of the modal dialog that is up (the prompts' OK), as a user would, and logs it.
+void pressOkOfModalDialog() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || !dialog->isVisible())
+        return;
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible() && button->isEnabled())
+            buttons.push_back(button);
+    if (buttons.size() != 1)
+        return;
+    maxhost::writeLog({{"event", "PressOk"},
+                       {"dialog", dialog->metaObject()->className()},
+                       {"button", buttons.front()->text().toStdString()}});
+    buttons.front()->click();
 }
 
 QAction* findToolbarButton(QMainWindow* window, const QString& text) {
@@ -249,6 +268,13 @@ int main(int argc, char** argv) {
     window->showMenuBar(maxhost::mainMenuBar());
     window->show();
 
+    // Looks for a modal dialog every few milliseconds, also inside the dialog's own event loop.
+    QTimer okPresser;
+    if (options.pressOk) {
+        QObject::connect(&okPresser, &QTimer::timeout, &pressOkOfModalDialog);
+        okPresser.start(50);
+    }
+
     PluginLibrary plugin;
     std::string error;
     if (!plugin.load(options.pluginPath, error)) {
@@ -277,6 +303,11 @@ int main(int argc, char** argv) {
     delete window;
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+    okPresser.stop();
+    // As the host ends: the plug-in library goes first, then the application object.
+    plugin.unload();
+    delete g_application;
+    g_application = nullptr;
     maxhost::writeLog({{"event", "HostExit"}, {"status", status}});
     return status;
 }

@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -16,10 +18,20 @@ template <typename Function> Function entryPoint(void* library, const char* name
 
 } // namespace
 
+size_t processThreadCount() {
+    std::error_code error;
+    size_t count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count;
+}
+
 bool PluginLibrary::load(const std::string& path, std::string& error) {
     // A name without a slash would be searched for on the library path instead of opened where it is.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    // Never closed: the plug-in's code stays behind the host's widgets and notifications until the process ends.
+    threadsBeforeLoad_ = processThreadCount();
+    // Closed by unload as the host ends, after its plug-in objects are deleted.
     void* library = dlopen(file.c_str(), RTLD_NOW);
     if (!library) {
         const char* reason = dlerror();
@@ -38,6 +50,8 @@ bool PluginLibrary::load(const std::string& path, std::string& error) {
         error = file + " was built for another SDK version";
         return false;
     }
+    library_ = library;
+    file_ = file;
     const int classes = libNumberClasses();
     maxhost::writeLog({{"event", "LoadPlugin"},
                        {"file", file},
@@ -76,4 +90,22 @@ void PluginLibrary::deleteAll() {
     for (GUP* plugin : plugins_)
         plugin->DeleteThis();
     plugins_.clear();
+}
+
+bool PluginLibrary::unload() {
+    if (!library_)
+        return true;
+    const int closed = dlclose(library_);
+    library_ = nullptr;
+    // Opening without loading finds the library only while it is still in the process.
+    void* still = dlopen(file_.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (still)
+        dlclose(still);
+    maxhost::writeLog({{"event", "UnloadPlugin"},
+                       {"file", file_},
+                       {"closed", closed == 0},
+                       {"unloaded", still == nullptr},
+                       {"threadsBeforeLoad", threadsBeforeLoad_},
+                       {"threadsAfterUnload", processThreadCount()}});
+    return still == nullptr;
 }

@@ -1,5 +1,5 @@
-// A plug-in library as the host loads it: opened once and never closed, its classes handed to the host, its
-// utility plug-ins created, started and stopped.
+// A plug-in library as the host loads it: opened, its classes handed to the host, its utility plug-ins created,
+// started, stopped and deleted, and the library closed again as the host ends.
 #pragma once
 
 #include <string>
@@ -16,10 +16,19 @@ public:
     void stopAll();
     // Stops nothing: hands every utility plug-in back to the plug-in for deletion.
     void deleteAll();
+    // Closes the library (after deleteAll, while the application object lives) and logs whether it is gone from
+    // the process and how many threads the process has left compared with before the load. True when it is gone.
+    bool unload();
 
 private:
     std::vector<GUP*> plugins_;
+    void* library_ = nullptr;
+    std::string file_;
+    size_t threadsBeforeLoad_ = 0;
 };
+
+// The threads of this process.
+size_t processThreadCount();
 
 // The SDK version this host takes.
 constexpr unsigned kHostSdkVersion = 0x65904000;
