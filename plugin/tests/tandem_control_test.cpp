@@ -103,8 +103,16 @@ protected:
         removeConfigFiles();
     }
 
+    // The connector keeps the installation it found first for the life of the process, as a host session does: every
+    // case of the program lays its renderer out in that one folder, so the cases can run in one process in any order.
+    static const std::string& processInstallRoot() {
+        static const vexo::test::ScratchFolder folder{"tandem-renderer"};
+        return folder.path();
+    }
+
     void install(const std::string& version, const std::string& script = "") {
-        installDir = root + "/renderer";
+        installDir = processInstallRoot() + "/renderer";
+        std::filesystem::remove_all(installDir);
         std::vector<std::string> arguments = {"--version", version};
         if (!script.empty()) {
             const std::string scriptFile = root + "/renderer.script";
@@ -139,7 +147,7 @@ protected:
     std::string installDir;
 };
 
-// One renderer per process (the connector keeps what it learnt of the first one), so each case is its own test.
+// Each case starts its own renderer, laid out where the first case found it.
 class TandemRoad : public TandemWithRenderer, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TandemRoad, TheWholeRoadFromStartToStop) {
