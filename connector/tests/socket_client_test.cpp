@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,11 +28,20 @@ namespace {
 
 using namespace vexo;
 
-// A listening socket on 127.0.0.1 that serves the next connection on a thread of its own.
+// A listening socket on 127.0.0.1 that serves the next connection on a thread of its own. When the test ends early
+// (a failed ASSERT), the end of the peer stops a wait for a connection or for the client's bytes, so that its thread
+// ends and is joined.
 class Peer {
 public:
     Peer() : listener_(test::loopbackListener(port)) {}
     ~Peer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+            if (serving_ >= 0)
+                ::shutdown(serving_, SHUT_RDWR);
+        }
+        ::shutdown(listener_, SHUT_RDWR);
         join();
         ::close(listener_);
     }
@@ -42,7 +52,18 @@ public:
             const int fd = ::accept(listener_, nullptr, nullptr);
             if (fd < 0)
                 return;
-            serve(fd);
+            bool serving = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                serving = !ended_;
+                serving_ = serving ? fd : -1;
+            }
+            if (serving)
+                serve(fd);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                serving_ = -1;
+            }
             ::close(fd);
         });
     }
@@ -55,6 +76,9 @@ public:
 
 private:
     int listener_;
+    std::mutex mutex_;
+    int serving_ = -1; // the connection being served
+    bool ended_ = false;
     std::thread thread_;
 };
 

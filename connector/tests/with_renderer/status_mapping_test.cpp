@@ -4,8 +4,9 @@
 
 #include "vexo_plugin.h"
 
+#include "test_support/joining_thread.h"
+
 #include <atomic>
-#include <thread>
 
 namespace vexo::testing {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(StatusMappingTest, FlagRaisedWhileClearingIsNeverLost) {
     for (int round = 0; round < 3 || std::chrono::steady_clock::now() < end; ++round) {
         std::vector<uint16_t> overwritten; // values the renderer replaced before anyone read them
         std::atomic<bool> done{false};
-        std::thread renderer([&] {
+        test::JoiningThread renderer([&] {
             for (uint32_t value = 1; value <= kRaises; ++value) {
                 const uint16_t old = __atomic_exchange_n(&words[1], uint16_t(value), __ATOMIC_SEQ_CST);
                 if (old)
