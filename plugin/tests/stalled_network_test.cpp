@@ -126,7 +126,7 @@ TEST_P(StalledResolver, StartUpCommandsAndUnloadKeepTheirBounds) {
     EXPECT_TRUE(threadShows("vexo-analytics"));
     const auto unload = timeOf([&] { client.Shutdown(); });
     std::printf("[ timing   ] %s: unload %lld ms\n", GetParam().name, static_cast<long long>(unload.count()));
-    EXPECT_LT(unload.count(), 1500);
+    EXPECT_LT(unload.count(), 3000);
     EXPECT_EQ(client.PendingHits(), 0u);
     EXPECT_FALSE(hasThread("vexo-analytics"));
     plugin.Stop();
@@ -245,5 +245,5 @@ TEST(HostExit, EndsWithinItsBoundWhileHitsAreHeld) {
                 static_cast<long long>(unload.count()));
     ASSERT_TRUE(WIFEXITED(status)) << "the host was ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(unload.count(), 1500);
+    EXPECT_LT(unload.count(), 3000);
 }

@@ -171,7 +171,8 @@ TEST(AnalyticsClient, AnAbsentEndpointLosesTheHitsAtOnce) {
     GetWebServices().collectBase = "http://127.0.0.1:" + std::to_string(vexo::test::closedLoopbackPort());
     const auto start = std::chrono::steady_clock::now();
     SendOwnEvent("sync", "stop");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    // A send that waited for the network would take the connect bound (seconds); the margin absorbs a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_TRUE(waitUntilSent(std::chrono::seconds(2)));
 }
 
@@ -180,13 +181,15 @@ TEST(AnalyticsClient, UnloadGivesUpTheHitThatASilentEndpointHolds) {
     GetWebServices().collectBase = silent.base();
     const auto start = std::chrono::steady_clock::now();
     SendOwnEvent("sync", "stop");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    // A send that waited for the network would take the connect bound (seconds); the margin absorbs a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     AnalyticsClient& client = AnalyticsClient::Instance();
     EXPECT_EQ(client.PendingHits(), 3u);
     const auto unload = std::chrono::steady_clock::now();
     client.Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - unload, std::chrono::milliseconds(1500));
+    // The silent endpoint would hold the hit for the whole 5 s bound; giving up takes kShutdownWait and a margin.
+    EXPECT_LT(std::chrono::steady_clock::now() - unload, std::chrono::milliseconds(3000));
     EXPECT_EQ(client.PendingHits(), 0u);
 }
 

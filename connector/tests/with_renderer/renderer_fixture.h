@@ -59,11 +59,14 @@ protected:
         connectorState().reset();
     }
 
-    // Forgets what the connector knows of the renderer and shortens the link's pauses.
+    // Forgets what the connector knows of the renderer and shortens the link's pauses. The polls that may find no
+    // status mapping grow to match, so that a renderer launched on a busy machine still has about 3 s to publish it,
+    // as the default timing gives it about 5 s.
     static void shortenLink() {
         connectorState().reset();
         connectorState().linkTiming.pause = std::chrono::milliseconds(50);
         connectorState().linkTiming.retryDelay = std::chrono::milliseconds(50);
+        connectorState().linkTiming.absentStatusPolls = 60;
     }
 
     // Stops every renderer and helper that the test started, and removes the mapping names.

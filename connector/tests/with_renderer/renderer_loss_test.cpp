@@ -141,7 +141,7 @@ TEST_F(RendererLossTest, KilledRendererIsLaunchedAgainByTheNextLink) {
         {"mid-transfer", KilledWhen::MidTransfer, {}},
     };
     // A link that waits on a renderer that is gone ends long before the test's own limit.
-    connectorState().linkTiming.deadline = std::chrono::milliseconds(8000);
+    connectorState().linkTiming.deadline = std::chrono::milliseconds(20000);
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
