@@ -13,7 +13,6 @@
 #include "export_guard.h"
 #include "failing_allocation.h"
 #include "model_stream.h"
-#include "private_shared_memory.h"
 #include "scene_archive.h"
 #include "scene_entity.h"
 #include "session.h"
@@ -85,16 +84,14 @@ protected:
 TEST_F(SavesAndSendsTest, AFailedSaveOrSendChangesNothing) {
     struct Case {
         const char* what;
-        bool sends; // makes the scene data mapping
         SessionStep call;
     };
     const Case cases[] = {
-        {"the model file", false, [&](VexoHandle h) { VexoSaveRawToFile(h, path("scene.vexomesh").c_str()); }},
-        {"the processed model file", false,
-         [&](VexoHandle h) { VexoSaveProcessedToFile(h, path("scene.vexomesh").c_str()); }},
-        {"the archive's info.json", false,
+        {"the model file", [&](VexoHandle h) { VexoSaveRawToFile(h, path("scene.vexomesh").c_str()); }},
+        {"the processed model file", [&](VexoHandle h) { VexoSaveProcessedToFile(h, path("scene.vexomesh").c_str()); }},
+        {"the archive's info.json",
          [&](VexoHandle h) { VexoSync::writeInfoJson(*sessionOf(h)->context, path("info.json")); }},
-        {"the entity payloads", false,
+        {"the entity payloads",
          [](VexoHandle h) {
              const SceneContext& context = *sessionOf(h)->context;
              VexoSync::entityJsonText(context.camera());
@@ -102,15 +99,11 @@ TEST_F(SavesAndSendsTest, AFailedSaveOrSendChangesNothing) {
              VexoSync::lightsJsonText(context);
              VexoSync::cameraAnimationsJson(context);
          }},
-        {"a raw send", true, [](VexoHandle h) { VexoSendRaw(h); }},
-        {"a processed send", true, [](VexoHandle h) { VexoSendProcessed(h); }},
+        {"a raw send", [](VexoHandle h) { VexoSendRaw(h); }},
+        {"a processed send", [](VexoHandle h) { VexoSendProcessed(h); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.sends && !privateSharedMemoryRefusal().empty()) {
-            std::printf("[  SKIPPED ] %s: no /dev/shm of our own (%s)\n", c.what, privateSharedMemoryRefusal().c_str());
-            continue;
-        }
         testing::internal::CaptureStderr();
         failEachAllocation([&](VexoHandle h) { prepare(h); }, c.call, [&](VexoHandle h) { return state(h); });
         testing::internal::GetCapturedStderr();
