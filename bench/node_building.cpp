@@ -227,6 +227,14 @@ struct SmallNodeBuild {
     double cpuSeconds = 0;
     long pageFaults = 0;
     size_t keptBytes = 0;
+
+    // Adds a build's times and faults; the kept bytes are the last build's.
+    void add(const SmallNodeBuild& build) {
+        seconds += build.seconds;
+        cpuSeconds += build.cpuSeconds;
+        pageFaults += build.pageFaults;
+        keptBytes = build.keptBytes;
+    }
 };
 
 long threadPageFaults() {
@@ -251,13 +259,13 @@ SmallNodeBuild timeSmallNodes(const SmallNodes& nodes, bool hint) {
     return result;
 }
 
-void reportSmallNodes(benchmark::State& state, const SmallNodeBuild& total, size_t keptBytes) {
+void reportSmallNodes(benchmark::State& state, const SmallNodeBuild& total) {
     // The arrays the model keeps per node: positions, normals, uvs and one index per vertex.
     const size_t arrayBytes = kSmallNodeTriangles * (9 + 9 + 6 + 3) * 4;
     state.counters["us/node"] = total.seconds / double(state.iterations()) / double(kSmallNodes) * 1e6;
     state.counters["cpu_us/node"] = total.cpuSeconds / double(state.iterations()) / double(kSmallNodes) * 1e6;
     state.counters["faults/node"] = double(total.pageFaults) / double(state.iterations()) / double(kSmallNodes);
-    state.counters["B/node"] = double(keptBytes) / double(kSmallNodes) - double(arrayBytes);
+    state.counters["B/node"] = double(total.keptBytes) / double(kSmallNodes) - double(arrayBytes);
 }
 
 // Builds into the reused heap: one build first, untimed, maps the heap that the timed builds reuse.
@@ -269,16 +277,12 @@ void smallNodes(benchmark::State& state) {
     DestroySession(warmUp);
 
     SmallNodeBuild total;
-    size_t kept = 0;
     for (auto _ : state) {
         const SmallNodeBuild build = timeSmallNodes(nodes, hint);
         state.SetIterationTime(build.seconds);
-        total.seconds += build.seconds;
-        total.cpuSeconds += build.cpuSeconds;
-        total.pageFaults += build.pageFaults;
-        kept = build.keptBytes;
+        total.add(build);
     }
-    reportSmallNodes(state, total, kept);
+    reportSmallNodes(state, total);
     state.SetLabel("reused heap");
 }
 
@@ -370,7 +374,6 @@ FreshHeapBuilder freshHeapBuilder;
 void smallNodesFresh(benchmark::State& state) {
     const bool hint = state.range(0) != 0;
     SmallNodeBuild total;
-    size_t kept = 0;
     for (auto _ : state) {
         SmallNodeBuild build;
         if (!freshHeapBuilder.build(hint, build)) {
@@ -378,12 +381,9 @@ void smallNodesFresh(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(build.seconds);
-        total.seconds += build.seconds;
-        total.cpuSeconds += build.cpuSeconds;
-        total.pageFaults += build.pageFaults;
-        kept = build.keptBytes;
+        total.add(build);
     }
-    reportSmallNodes(state, total, kept);
+    reportSmallNodes(state, total);
     state.SetLabel("fresh heap");
 }
 

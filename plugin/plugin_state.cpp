@@ -50,27 +50,24 @@ PluginState* PluginState::Existing() {
     return g_state.load();
 }
 
-void PluginState::Destroy() {
+void PluginState::takeDown(void (PluginState::*releaseQt)()) {
     PluginState* state = g_state.load();
     if (!state)
         return;
     // The state stays reachable while it is taken down: a thread that is being joined may still use it.
     state->stopThreads();
-    state->releaseHostAndQt();
+    (state->*releaseQt)();
     std::lock_guard<std::mutex> lock(g_stateMutex);
     g_state.store(nullptr);
     delete state;
 }
 
+void PluginState::Destroy() {
+    takeDown(&PluginState::releaseHostAndQt);
+}
+
 void PluginState::Abandon() {
-    PluginState* state = g_state.load();
-    if (!state)
-        return;
-    state->stopThreads();
-    state->leaveQt();
-    std::lock_guard<std::mutex> lock(g_stateMutex);
-    g_state.store(nullptr);
-    delete state;
+    takeDown(&PluginState::leaveQt);
 }
 
 void PluginState::Reset() {

@@ -135,6 +135,8 @@ public:
 private:
     PluginState();
     ~PluginState();
+    // Joins the threads, lets the Qt objects go as `releaseQt` says, and deletes the state.
+    static void takeDown(void (PluginState::*releaseQt)());
     // Joins the plug-in's threads.
     void stopThreads();
     // Drops the host's registrations and deletes the Qt objects, children before parents.

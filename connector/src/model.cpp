@@ -306,13 +306,11 @@ Instance* Model::findInstance(InstanceId id) const {
     return byId_.find(id);
 }
 
-void Model::removeInstances(const std::unordered_set<InstanceId>& ids) {
-    if (ids.empty())
-        return;
+template <class Removed> void Model::removeInstancesWhere(Removed removed) noexcept {
     // One stable pass: kept instances move forward over the removed ones, then the list is cut.
     size_t out = 0;
     for (Instance* instance : instances_) {
-        if (ids.count(instanceIdOf(instance))) {
+        if (removed(instanceIdOf(instance))) {
             byId_.erase(instance);
             release(instance);
             continue;
@@ -322,20 +320,14 @@ void Model::removeInstances(const std::unordered_set<InstanceId>& ids) {
     instances_.resize(out);
 }
 
+void Model::removeInstances(const std::unordered_set<InstanceId>& ids) {
+    if (!ids.empty())
+        removeInstancesWhere([&](InstanceId id) { return ids.count(id) != 0; });
+}
+
 void Model::removeSortedInstances(const std::vector<InstanceId>& ids) noexcept {
-    if (ids.empty())
-        return;
-    size_t out = 0;
-    for (Instance* instance : instances_) {
-        const InstanceId id = instanceIdOf(instance);
-        if (id != 0 && std::binary_search(ids.begin(), ids.end(), id)) {
-            byId_.erase(instance);
-            release(instance);
-            continue;
-        }
-        instances_[out++] = instance;
-    }
-    instances_.resize(out);
+    if (!ids.empty())
+        removeInstancesWhere([&](InstanceId id) { return id != 0 && std::binary_search(ids.begin(), ids.end(), id); });
 }
 
 void Model::removeUnusedMeshes() noexcept {

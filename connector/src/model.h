@@ -222,6 +222,8 @@ private:
     void reserveInstances(size_t count);
     // Lists an instance that no model lists yet, within room made by reserveInstances.
     void appendInstance(Instance* instance) noexcept;
+    // Removes the instances whose id `removed` names, keeping the others in order; allocates nothing.
+    template <class Removed> void removeInstancesWhere(Removed removed) noexcept;
 
     MeshTable meshes_;
     std::vector<Instance*> instances_;

@@ -68,6 +68,18 @@ private:
     bool carriers_;
 };
 
+// Takes the meshes that no instance uses out of the model on every way out; it allocates nothing and cannot fail.
+class UnusedMeshSweep {
+public:
+    explicit UnusedMeshSweep(Model& model) : model_(model) {}
+    ~UnusedMeshSweep() { model_.removeUnusedMeshes(); }
+    UnusedMeshSweep(const UnusedMeshSweep&) = delete;
+    UnusedMeshSweep& operator=(const UnusedMeshSweep&) = delete;
+
+private:
+    Model& model_;
+};
+
 // Bakes unusable matrices and, with generated material instances, adds the carriers.
 void prepareModel(SceneContext& context, Model& model, bool genMatInstances) {
     VexoSync::fixInstanceTransforms(context, model);
@@ -86,20 +98,15 @@ void rawSequence(SceneContext& context, bool genMatInstances, bool newer) {
     VexoSync::prepareTransfer(context);
     if (model.instances().empty())
         return;
-    try {
-        PreparationUndo undo(context, model, genMatInstances);
-        prepareModel(context, model, genMatInstances);
-        if (newer)
-            VexoSync::transfer(context, model);
-        else
-            VexoSync::transferLegacy(context, model);
-    } catch (const std::exception&) {
-        // The meshes the pass baked and its carrier triangle go as they go after a pass that ended, so that no
-        // failure leaves them in the model to be saved.
-        model.removeUnusedMeshes();
-        throw;
-    }
-    model.removeUnusedMeshes();
+    // After the undo, whether the pass ended or failed, the meshes it baked and its carrier triangle go, so that no
+    // failure leaves them in the model to be saved.
+    const UnusedMeshSweep sweep(model);
+    const PreparationUndo undo(context, model, genMatInstances);
+    prepareModel(context, model, genMatInstances);
+    if (newer)
+        VexoSync::transfer(context, model);
+    else
+        VexoSync::transferLegacy(context, model);
 }
 
 } // namespace

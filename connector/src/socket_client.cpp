@@ -77,7 +77,6 @@ bool SocketClient::connect(uint16_t port) {
 
 void SocketClient::startQuery() {
     queryDeadline_ = Clock::now() + timing.queryPatience;
-    queryStarted_ = true;
 }
 
 bool SocketClient::awaitReady(short events, Patience patience, Clock::time_point progress) {
@@ -144,7 +143,7 @@ bool SocketClient::sendString(const std::u16string& text) {
 bool SocketClient::receive(void* data, size_t size, Patience patience) {
     if (socket_ < 0)
         return false;
-    if (patience == Patience::Query && !queryStarted_)
+    if (patience == Patience::Query && queryDeadline_ == Clock::time_point{})
         startQuery();
     char* bytes = static_cast<char*>(data);
     auto progress = Clock::now();
@@ -191,7 +190,7 @@ std::u16string SocketClient::receiveText(Patience patience) {
 
 void SocketClient::close() {
     connected_ = false;
-    queryStarted_ = false;
+    queryDeadline_ = {};
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;

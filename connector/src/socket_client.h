@@ -105,8 +105,8 @@ private:
     bool awaitReady(short events, Patience patience, std::chrono::steady_clock::time_point progress);
 
     int socket_ = -1;
+    // The deadline of the query under way; the epoch while none is.
     std::chrono::steady_clock::time_point queryDeadline_{};
-    bool queryStarted_ = false;
     bool connected_ = false;
 };
 

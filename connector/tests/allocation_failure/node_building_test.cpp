@@ -6,6 +6,7 @@
 #include "test_support/model_stream_reader.h"
 #include "export_guard.h"
 #include "failing_allocation.h"
+#include "model_bytes.h"
 #include "model_stream.h"
 #include "session.h"
 
@@ -27,14 +28,6 @@ const float kPositions[18] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 1, 2,
 const float kNormals[18] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
 const float kUvs[12] = {0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1, 0};
 const int32_t kIndices[6] = {0, 1, 2, 2, 1, 0};
-
-std::string modelBytes(VexoHandle h) {
-    const SceneContext& context = *sessionOf(h)->context;
-    std::string bytes;
-    VexoSync::writeModel(context, context.model(),
-                         [&](const void* data, uint64_t size) { bytes.append(static_cast<const char*>(data), size); });
-    return canonicalStream(bytes);
-}
 
 // What the open node holds: its name, its materials and their arrays, and the ids its name has collected.
 std::string openNodeOf(VexoHandle h) {

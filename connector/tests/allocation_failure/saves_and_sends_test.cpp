@@ -12,6 +12,7 @@
 #include "entity_json.h"
 #include "export_guard.h"
 #include "failing_allocation.h"
+#include "model_bytes.h"
 #include "model_stream.h"
 #include "scene_archive.h"
 #include "scene_entity.h"
@@ -31,14 +32,6 @@ using namespace vexo;
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // A shear: the send bakes it into a mesh of its own for the time of the transfer.
 const float kShear[16] = {1, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
-
-std::string modelBytes(VexoHandle h) {
-    const SceneContext& context = *sessionOf(h)->context;
-    std::string bytes;
-    VexoSync::writeModel(context, context.model(),
-                         [&](const void* data, uint64_t size) { bytes.append(static_cast<const char*>(data), size); });
-    return canonicalStream(bytes);
-}
 
 class SavesAndSendsTest : public ::testing::Test {
 protected:
