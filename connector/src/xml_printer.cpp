@@ -23,6 +23,26 @@ constexpr bool isRestrictedEntity(char16_t c) {
     return c == u'&' || c == u'<' || c == u'>';
 }
 
+constexpr bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// A code unit outside a surrogate pair that XML 1.0 can hold: tab, line feed, carriage return, and U+0020 to U+FFFD
+// without the surrogates.
+constexpr bool isXmlUnit(char16_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+// The length of a surrogate pair at the start of `text`: 2 for a whole pair, 0 for anything else.
+size_t pairLength(std::u16string_view text) {
+    return text.size() >= 2 && isHighSurrogate(text[0]) && isLowSurrogate(text[1]) ? 2 : 0;
+}
+
+constexpr char16_t kReplacement = 0xFFFD;
+
 std::u16string widenAscii(const char* first, const char* last) {
     return std::u16string(first, last);
 }
@@ -87,23 +107,34 @@ void XMLPrinter::print(const char16_t* format, const PrintArg* args, size_t coun
     append(std::u16string_view(literal, p - literal));
 }
 
+// Besides the entities, a character that XML 1.0 cannot hold (a control character, U+FFFE, U+FFFF, a lone surrogate)
+// is written as U+FFFD, so that the document stays well-formed; and with entities a carriage return is written as a
+// character reference, because a reader turns a raw one into a line feed.
 void XMLPrinter::PrintString(std::u16string_view text, bool restricted) {
     const size_t end = std::min(text.find(u'\0'), text.size());
     text = text.substr(0, end);
-    if (!processEntities) {
-        Print(u"%s", text);
-        return;
-    }
     size_t pending = 0;
     for (size_t q = 0; q < text.size(); ++q) {
         const char16_t c = text[q];
-        if (c == 0 || c >= 64 || !(restricted ? isRestrictedEntity(c) : isEntity(c)))
+        if (const size_t pair = pairLength(text.substr(q))) {
+            q += pair - 1;
+            continue;
+        }
+        const bool valid = isXmlUnit(c);
+        const bool reference = processEntities && (c == u'\r' || (restricted ? isRestrictedEntity(c) : isEntity(c)));
+        if (valid && !reference)
             continue;
         append(text.substr(pending, q - pending));
-        for (const auto& entity : kEntities) {
-            if (entity.value == c) {
-                Print(u"&%s;", entity.pattern);
-                break;
+        if (!valid) {
+            append(std::u16string_view(&kReplacement, 1));
+        } else if (c == u'\r') {
+            Print(u"&#13;");
+        } else {
+            for (const auto& entity : kEntities) {
+                if (entity.value == c) {
+                    Print(u"&%s;", entity.pattern);
+                    break;
+                }
             }
         }
         pending = q + 1;

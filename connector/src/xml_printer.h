@@ -33,7 +33,7 @@ public:
         print(format, list, sizeof...(Args));
     }
     // The text up to its first NUL, escaping the characters flagged in the restricted (element text) or the full
-    // (attribute value) entity set.
+    // (attribute value) entity set and carriage returns, and with U+FFFD for each character XML cannot hold.
     void PrintString(std::u16string_view text, bool restricted);
     void OpenElement(std::u16string_view name);
     void PushText(std::u16string_view text);

@@ -3,6 +3,7 @@
 
 #include "session.h"
 #include "session_fixture.h"
+#include "text_conversion.h"
 #include "vexo_material.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ TEST_F(MaterialTest, PropertyValuesAndNames) {
         {[](VexoHandle h) { VexoSetMaterialStringProperty(h, u"P", u"Base Color", u"x"); },
          u"<Base--Color>x</Base--Color>"},
         {[](VexoHandle h) { VexoSetMaterialIntProperty(h, u"P", u"a  b", 1); }, u"<a----b>1</a----b>"},
-        {[](VexoHandle h) { VexoSetMaterialIntProperty(h, u"P", u"x&<y", 1); }, u"<x&<y>1</x&<y>"},
+        {[](VexoHandle h) { VexoSetMaterialIntProperty(h, u"P", u"x&<y", 1); },
+         u"<x_x0026__x003C_y>1</x_x0026__x003C_y>"},
         {[](VexoHandle h) { VexoSetMaterialStringProperty(h, u"P", u"\u00c9t\u00e9", u"\u6728"); },
          u"<\u00c9t\u00e9>\u6728</\u00c9t\u00e9>"},
     };
@@ -91,6 +93,35 @@ TEST_F(MaterialTest, PropertyValuesAndNames) {
         VexoResetMaterial(h, u"P");
         c.set(h);
         EXPECT_EQ(propertyLine(), c.line);
+    }
+}
+
+// A name that is already an XML name keeps its bytes; in any other, each character that may not stand at its place
+// becomes "_x" HEX "_", so the element stays well-formed.
+TEST_F(MaterialTest, PropertyNamesThatAreNoXmlNamesAreEncoded) {
+    VexoAddMaterial(h, u"P");
+    struct Case {
+        std::u16string property;
+        std::u16string element;
+    };
+    const Case cases[] = {
+        {u"a:b_c-d.e9", u"a:b_c-d.e9"},
+        {u"\u00c9toile\u00b7\u0301", u"\u00c9toile\u00b7\u0301"},
+        {u"\U0001F600x", u"\U0001F600x"},
+        {u"3D Map", u"_x0033_D--Map"},
+        {u" lead", u"_x002D_-lead"},
+        {u"\u00b7a", u"_x00B7_a"},
+        {u"p<&\">'", u"p_x003C__x0026__x0022__x003E__x0027_"},
+        {u"a\u0001b\tc", u"a_x0001_b_x0009_c"},
+        {u"x\ufffe\U000F0000", u"x_xFFFE__xF0000_"},
+        {u"s" + std::u16string(1, char16_t(0xD800)) + u"t" + std::u16string(1, char16_t(0xDC00)), u"s_xD800_t_xDC00_"},
+        {u"", u"_"},
+    };
+    for (const auto& c : cases) {
+        VexoResetMaterial(h, u"P");
+        VexoSetMaterialIntProperty(h, u"P", c.property.c_str(), 1);
+        EXPECT_EQ(propertyLine(), u"<" + c.element + u">1</" + c.element + u">") << wideToUtf8(c.property);
+        EXPECT_EQ(vexoMaterial(u"P")->properties.begin()->second.name, c.property);
     }
 }
 

@@ -73,6 +73,45 @@ TEST(XMLPrinter, AttributeStyleEscapingCoversQuotes) {
     EXPECT_EQ(std::u16string(printer.CStr()), u"&quot;&apos;&amp;&lt;&gt;x");
 }
 
+// Text that XML 1.0 cannot hold becomes U+FFFD and a carriage return a character reference, in element text and
+// attribute values alike, and in the buffer and a stream alike; everything else is printed as before.
+TEST(XMLPrinter, TextStaysWellFormed) {
+    const char16_t lone[] = {0xD800, 0xDBFF, 0xDC00, 0xDFFF};
+    struct Case {
+        std::u16string text;
+        std::u16string printed;
+    };
+    const Case cases[] = {
+        {u"a\u0001b\u0008\u000b\u000c\u001f", u"a\ufffdb\ufffd\ufffd\ufffd\ufffd"},
+        {u"1\r\n2\r", u"1&#13;\n2&#13;"},
+        {u"\t\n \u007f\u0080\ud7ff\ue000\ufffd", u"\t\n \u007f\u0080\ud7ff\ue000\ufffd"},
+        {u"\ufffe\uffff", u"\ufffd\ufffd"},
+        {u"\U00010000\U0010FFFF", u"\U00010000\U0010FFFF"},
+        {std::u16string{lone[0], u'x', lone[1]}, u"\ufffdx\ufffd"},
+        {std::u16string{lone[2], lone[3], lone[0]}, u"\ufffd\ufffd\ufffd"},
+        {std::u16string{lone[0], lone[0], lone[2]}, u"\ufffd\U00010000"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        for (bool restricted : {true, false}) {
+            XMLPrinter printer;
+            printer.PrintString(c.text, restricted);
+            EXPECT_EQ(std::u16string(printer.CStr()), c.printed) << wideToUtf8(c.printed) << restricted;
+        }
+        const std::string path = folder / "text.xml";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        XMLPrinter(file, false, 0).PrintString(c.text, true);
+        std::fclose(file);
+        EXPECT_EQ(readFile(path), wideToUtf8(c.printed));
+    }
+    XMLPrinter printer;
+    printer.PrintString(u"\r<\u0001", false);
+    printer.processEntities = false;
+    printer.PrintString(u"|\r<\u0001", false);
+    EXPECT_EQ(std::u16string(printer.CStr()), u"&#13;&lt;\ufffd|\r<\ufffd");
+}
+
 TEST(XMLPrinter, TextEndsAtItsFirstNul) {
     XMLPrinter printer;
     printer.PrintString(std::u16string(u"ab\0&cd", 6), true);
