@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -151,7 +150,9 @@ struct BoundedSink {
 
     static ssize_t write(void* cookie, const char* data, size_t size) {
         auto* sink = static_cast<BoundedSink*>(cookie);
-        const int code = writeBounded(sink->fd, data, size);
+        // After a failure, what the stream still holds is not offered again (a stalled reader would be waited for
+        // twice).
+        const int code = sink->error != 0 ? sink->error : writeBounded(sink->fd, data, size);
         if (code == 0)
             return static_cast<ssize_t>(size);
         sink->error = sink->error != 0 ? sink->error : code;

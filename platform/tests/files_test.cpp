@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -266,6 +268,69 @@ TEST_F(FilesTest, AFifoReaderThatKeepsReadingGetsEverything) {
         ::close(reader);
         EXPECT_TRUE(got == content) << got.size() << " bytes of " << content.size();
     }
+    EXPECT_EQ(contents(), std::set<std::string>{"fifo"});
+}
+
+// A reader that leaves after 1,000 bytes fails the save with EPIPE, whichever way the content comes. SIGPIPE, which
+// kills a process that keeps its default action, is never delivered; the thread's signal mask ends as it was, and a
+// SIGPIPE that was pending before the save stays pending.
+TEST_F(FilesTest, AFifoReaderThatLeavesFailsTheSaveWithoutSigpipe) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const auto oldAction = std::signal(SIGPIPE, SIG_DFL);
+    const std::string content(1 << 20, 'x');
+    const FileWriter byName = [&](const std::string& file, FileError& failure) {
+        std::FILE* stream = std::fopen(file.c_str(), "wb");
+        const bool written = stream && std::fwrite(content.data(), 1, content.size(), stream) == content.size();
+        failure.code = written ? 0 : errno;
+        return stream && std::fclose(stream) == 0 && written;
+    };
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    for (const bool pendingBefore : {false, true}) {
+        for (const bool stream : {true, false}) {
+            SCOPED_TRACE(std::string(stream ? "stream" : "by name") +
+                         (pendingBefore ? ", SIGPIPE pending before" : ""));
+            sigset_t maskBefore;
+            ::pthread_sigmask(SIG_BLOCK, pendingBefore ? &pipe : nullptr, &maskBefore);
+            if (pendingBefore)
+                ::pthread_kill(::pthread_self(), SIGPIPE);
+            sigset_t maskInside;
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &maskInside);
+            const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+            std::thread thread([&] {
+                char buffer[1000];
+                size_t taken = 0;
+                while (taken < sizeof buffer) {
+                    pollfd item{reader, POLLIN, 0};
+                    ::poll(&item, 1, 5000);
+                    const ssize_t n = ::read(reader, buffer, sizeof buffer - taken);
+                    if (n == 0 || (n < 0 && errno != EAGAIN))
+                        break;
+                    taken += n > 0 ? static_cast<size_t>(n) : 0;
+                }
+                ::close(reader);
+            });
+            FileError error;
+            EXPECT_FALSE(stream ? replaceFile(path("fifo"), bytes(content), &error)
+                                : replaceFileWith(path("fifo"), byName, &error));
+            thread.join();
+            EXPECT_EQ(error.code, EPIPE);
+            EXPECT_EQ(error.path, path("fifo"));
+            sigset_t maskAfter, pending;
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &maskAfter);
+            ::sigpending(&pending);
+            EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskInside, SIGPIPE));
+            EXPECT_EQ(sigismember(&pending, SIGPIPE), pendingBefore ? 1 : 0);
+            if (pendingBefore) {
+                const timespec now{0, 0};
+                EXPECT_EQ(::sigtimedwait(&pipe, nullptr, &now), SIGPIPE);
+            }
+            ::pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+        }
+    }
+    std::signal(SIGPIPE, oldAction);
     EXPECT_EQ(contents(), std::set<std::string>{"fifo"});
 }
 
