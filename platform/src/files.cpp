@@ -175,16 +175,16 @@ int openUnnamed(const std::string& path) {
 int copyBounded(int from, int to) {
     if (::lseek(from, 0, SEEK_SET) != 0)
         return errno;
-    std::vector<char> buffer(1 << 16);
+    char buffer[1 << 14];
     for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got == 0)
             return 0;
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return errno;
-        const int code = writeBounded(to, buffer.data(), static_cast<size_t>(got));
+        const int code = writeBounded(to, buffer, static_cast<size_t>(got));
         if (code != 0)
             return code;
     }
