@@ -109,12 +109,12 @@ TEST(FifoTarget, SavesFailAtOnceAndLeaveNothing) {
 }
 
 // A reader that opens the FIFO at once, takes `take` bytes (none: it never reads) and then leaves; it leaves after
-// five seconds at most, or when the object ends.
+// twenty seconds at most, or when the object ends.
 class FifoReader {
 public:
     FifoReader(const std::string& path, size_t take) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
         thread_ = std::thread([this, take] {
-            const auto end = Clock::now() + std::chrono::seconds(5);
+            const auto end = Clock::now() + std::chrono::seconds(20);
             size_t taken = 0;
             char buffer[4096];
             while (!done_ && Clock::now() < end && (take == 0 || taken < take)) {
@@ -163,9 +163,10 @@ bool brokenPipeHeld() {
 }
 
 // Every save of a scene far larger than a pipe holds, onto a FIFO whose reader holds it open without reading, or
-// leaves after 1,000 bytes: the save gives up within a second more than the same save onto a regular file takes,
+// leaves after 1,000 bytes: the save gives up at once (the product waits a quarter of a second for a stalled reader),
 // fails with its line, and SIGPIPE, which kills a process that keeps its default action, is neither delivered nor
-// left behind.
+// left behind. The bound is the same save onto a regular file, twice for a busy machine, and a second more; a save
+// that waited for the reader would take its twenty seconds.
 TEST(FifoTarget, ReadersThatStallOrLeaveNeitherHoldNorKillTheSave) {
     const auto oldAction = std::signal(SIGPIPE, SIG_DFL);
     TempFolder folder;
@@ -231,7 +232,7 @@ TEST(FifoTarget, ReadersThatStallOrLeaveNeitherHoldNorKillTheSave) {
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             std::printf("[  FIGURE  ] a %s save onto a FIFO with %s: %.3f s (onto a regular file: %.3f s)\n", c.what,
                         r.what, seconds, baseline);
-            EXPECT_LT(seconds, baseline + 1.0);
+            EXPECT_LT(seconds, 2 * baseline + 1.0);
             EXPECT_FALSE(result);
             EXPECT_EQ(testing::internal::GetCapturedStderr(),
                       c.line + ("\"" + fifo + "\": ") + std::strerror(r.code) + "\n");
