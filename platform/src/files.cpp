@@ -4,12 +4,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -51,13 +57,20 @@ int fillAndClose(std::FILE* file, const std::function<void(StreamWriter&)>& fill
     return code;
 }
 
+// How long the reader of a target that is not a regular file (a FIFO, a device) may take no byte before the save
+// gives up on it.
+constexpr int kStallMilliseconds = 250;
+
 // Opens an existing target that is written where it is, for writing and without waiting: a FIFO that no one reads
-// and a socket fail at once (ENXIO) instead of blocking until a reader comes. The descriptor is left blocking for
-// the writes. -1 with errno set on failure.
+// and a socket fail at once (ENXIO) instead of blocking until a reader comes. A regular file's descriptor is made
+// blocking again for stdio; any other stays non-blocking, for writeBounded. -1 with errno set on failure.
 int openInPlace(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode))
+        return fd;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int code = errno;
@@ -66,6 +79,115 @@ int openInPlace(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+// Holds SIGPIPE back from this thread for the object's life, so that a write to a FIFO whose reader left fails with
+// EPIPE instead of killing the process. A SIGPIPE that the writes raised is taken before the thread's mask is put
+// back; one that was pending before is left for its owner.
+class BrokenPipeGuard {
+public:
+    BrokenPipeGuard() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        pendingBefore_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~BrokenPipeGuard() {
+        const int code = errno;
+        sigset_t pending;
+        if (!pendingBefore_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            while (::sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        errno = code;
+    }
+    BrokenPipeGuard(const BrokenPipeGuard&) = delete;
+    BrokenPipeGuard& operator=(const BrokenPipeGuard&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool pendingBefore_ = false;
+};
+
+// Writes all `size` bytes to the non-blocking descriptor of a target that is not a regular file. While the reader
+// takes bytes it waits for room; when it takes none for kStallMilliseconds the write fails (ETIMEDOUT), and when it
+// is gone it fails with EPIPE, never with SIGPIPE. So a FIFO's reader that holds it open without reading never
+// holds the save, and one that reads everything gets everything. 0, or the error number.
+int writeBounded(int fd, const char* data, size_t size) {
+    using Clock = std::chrono::steady_clock;
+    BrokenPipeGuard guard;
+    auto deadline = Clock::now() + std::chrono::milliseconds(kStallMilliseconds);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written > 0) {
+            data += written;
+            size -= static_cast<size_t>(written);
+            deadline = Clock::now() + std::chrono::milliseconds(kStallMilliseconds);
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return errno;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return ETIMEDOUT;
+        // Ready, an error or a hang-up: the next write says which.
+        pollfd item{fd, POLLOUT, 0};
+        if (::poll(&item, 1, static_cast<int>(left) + 1) < 0 && errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// A stream over writeBounded (fopencookie): stdio on a non-blocking descriptor would fail on the first full pipe.
+// The descriptor is closed with the stream; `error` keeps the reason of the first failed write.
+struct BoundedSink {
+    int fd;
+    int error = 0;
+
+    static ssize_t write(void* cookie, const char* data, size_t size) {
+        auto* sink = static_cast<BoundedSink*>(cookie);
+        // After a failure, what the stream still holds is not offered again (a stalled reader would be waited for
+        // twice).
+        const int code = sink->error != 0 ? sink->error : writeBounded(sink->fd, data, size);
+        if (code == 0)
+            return static_cast<ssize_t>(size);
+        sink->error = sink->error != 0 ? sink->error : code;
+        errno = code;
+        return 0;
+    }
+    static int close(void* cookie) { return ::close(static_cast<BoundedSink*>(cookie)->fd); }
+};
+
+// A new file without a name for a writer by name to write, reached as "/proc/self/fd/N": in the folder of `path`
+// where that folder takes one, else in memory. Its descriptor, or -1 with errno set.
+int openUnnamed(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd >= 0 ? fd : ::memfd_create("vexo-save", MFD_CLOEXEC);
+}
+
+// Copies the whole file open at `from` to the target open at `to` through writeBounded. 0, or the error number.
+int copyBounded(int from, int to) {
+    if (::lseek(from, 0, SEEK_SET) != 0)
+        return errno;
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return 0;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        const int code = writeBounded(to, buffer, static_cast<size_t>(got));
+        if (code != 0)
+            return code;
+    }
 }
 
 // Writes a stream over the regular file open at `fd` (taken over), which cannot be replaced: the new content's size
@@ -190,33 +312,71 @@ void StreamWriter::write(const void* data, size_t size) {
 
 namespace {
 
-// Writes an existing target that is not a regular file (a device, a FIFO with a reader) where it is: a stream
-// through the descriptor opened without waiting, or `write` by the target's name while that descriptor is held.
+// Writes an existing target that is not a regular file (a device, a FIFO with a reader) where it is, through the
+// descriptor opened without waiting and writeBounded only: a stream directly, and `write`, which would open the
+// target by name and block on it, into a file without a name first, which is then copied over.
 bool writeNonRegular(const std::string& target, const std::string& path, const FileWriter& write,
                      const StreamFill* fill, size_t bufferSize, FileError* error) {
     const int fd = openInPlace(path);
     if (fd < 0)
         return fail(error, target, errno);
     if (fill) {
-        std::FILE* file = ::fdopen(fd, "wb");
+        BoundedSink sink{fd};
+        std::FILE* file = ::fopencookie(&sink, "wb", {nullptr, &BoundedSink::write, nullptr, &BoundedSink::close});
         if (!file) {
             const int code = errno;
             ::close(fd);
             return fail(error, target, code);
         }
         const int code = fillAndClose(file, *fill, bufferSize);
-        return code == 0 || fail(error, target, code);
+        return code == 0 || fail(error, target, sink.error != 0 ? sink.error : code);
     }
-    // With a reader there, opening again by the name does not wait either.
+    const int unnamed = openUnnamed(path);
+    if (unnamed < 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(error, target, code);
+    }
     bool written = false;
     try {
-        written = writeAt(target, target, write, error);
+        written = writeAt("/proc/self/fd/" + std::to_string(unnamed), target, write, error);
     } catch (...) {
+        ::close(unnamed);
         ::close(fd);
         throw;
     }
+    const int code = written ? copyBounded(unnamed, fd) : 0;
+    ::close(unnamed);
     ::close(fd);
-    return written;
+    return written && (code == 0 || fail(error, target, code));
+}
+
+// Follows the chain of symbolic links at `path` to the file at its end, each relative link from the folder that
+// holds it, so that the file there is the one made or replaced, whether it exists or not. `exists` and `info` tell
+// what is at the end. A link to something other than a regular file (a folder, a FIFO, a device, or one of the
+// system's own links to an open descriptor) ends the chain where it is, reached as the system follows it. 0, or the
+// error number: ELOOP for a chain that does not end.
+int followLinks(std::string& path, bool& exists, struct stat& info) {
+    for (int hops = 0;; ++hops) {
+        exists = ::lstat(path.c_str(), &info) == 0;
+        if (!exists || !S_ISLNK(info.st_mode))
+            return 0;
+        struct stat followed;
+        if (::stat(path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) {
+            info = followed;
+            return 0;
+        }
+        if (hops == 40)
+            return ELOOP;
+        std::vector<char> buffer(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return errno;
+        if (static_cast<size_t>(length) >= buffer.size())
+            return ENAMETOOLONG;
+        const std::string next(buffer.data(), static_cast<size_t>(length));
+        path = !next.empty() && next.front() == '/' ? next : folderOf(path) + next;
+    }
 }
 
 bool replaceTarget(const std::string& target, const FileWriter& write, const StreamFill* fill, size_t bufferSize,
@@ -227,15 +387,11 @@ bool replaceTarget(const std::string& target, const FileWriter& write, const Str
     const bool inPlaceAllowed = backup.empty();
     std::string path = target;
     struct stat info;
-    bool exists = ::lstat(path.c_str(), &info) == 0;
-    if (exists && S_ISLNK(info.st_mode)) {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (!resolved) // a link to nothing: writing through it creates the file it names
-            return writeAt(target, target, write, error);
-        path = resolved;
-        std::free(resolved);
-        exists = ::stat(path.c_str(), &info) == 0;
-    }
+    bool exists = false;
+    // Through a link, the file at its end is replaced, or made beside the link's last name when it is not there.
+    const int followed = followLinks(path, exists, info);
+    if (followed != 0)
+        return fail(error, target, followed);
     if (exists && S_ISDIR(info.st_mode))
         return fail(error, target, EISDIR);
     if (exists && !S_ISREG(info.st_mode) && inPlaceAllowed)

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,6 +24,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace vexo::platform;
@@ -130,6 +134,45 @@ TEST_F(FilesTest, LinksAreFollowedAndDevicesWrittenInPlace) {
     EXPECT_EQ(error.code, ENOSPC);
 }
 
+// A chain of links is followed to its end, each relative link from the folder that holds it, and the file at the
+// end is made or replaced there while the links stay. A chain that does not end, or whose end has no folder, fails.
+TEST_F(FilesTest, LinkChainsAreFollowedToTheirEnd) {
+    fs::create_directories(path("sub/deeper"));
+    fs::create_symlink("sub/middle", path("first"));
+    fs::create_symlink("deeper/end", path("sub/middle"));
+    fs::create_symlink(path("sub/deeper/file"), path("absolute"));
+    fs::create_symlink("loop", path("loop"));
+    fs::create_symlink("missing/file", path("nowhere"));
+    struct Case {
+        const char* target;
+        int code; // 0: written
+        const char* written;
+    };
+    const Case cases[] = {
+        {"first", 0, "sub/deeper/end"},     {"first", 0, "sub/deeper/end"}, // now a link chain to an existing file
+        {"absolute", 0, "sub/deeper/file"}, {"loop", ELOOP, nullptr},       {"nowhere", ENOENT, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string content = std::string("through ") + c.target + std::to_string(&c - cases);
+        FileError error;
+        EXPECT_EQ(replaceFile(path(c.target), bytes(content), &error), c.code == 0);
+        if (c.code != 0) {
+            EXPECT_EQ(error.path, path(c.target));
+            EXPECT_EQ(error.code, c.code);
+        } else {
+            EXPECT_EQ(read(path(c.written)), content);
+        }
+    }
+    EXPECT_EQ(fs::read_symlink(path("first")), "sub/middle");
+    EXPECT_EQ(fs::read_symlink(path("sub/middle")), "deeper/end");
+    EXPECT_EQ(contents(), (std::set<std::string>{"first", "absolute", "loop", "nowhere", "sub"}));
+    std::set<std::string> deeper;
+    for (const auto& item : fs::directory_iterator(path("sub/deeper")))
+        deeper.insert(item.path().filename().string());
+    EXPECT_EQ(deeper, (std::set<std::string>{"end", "file"}));
+}
+
 TEST_F(FilesTest, WritableFileInAClosedFolderIsWrittenInPlace) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
@@ -181,6 +224,111 @@ TEST_F(FilesTest, NonRegularTargetsAreNeverWaitedFor) {
     EXPECT_STREQ(got, "through");
     ::close(reader);
     EXPECT_EQ(contents(), (std::set<std::string>{"fifo", "socket"}));
+}
+
+// A reader that reads all the FIFO holds, as "cat fifo > file" does, gets the whole content however it is written;
+// the content is far larger than a pipe holds, so the writes wait for the reader again and again.
+TEST_F(FilesTest, AFifoReaderThatKeepsReadingGetsEverything) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    std::string content(1 << 20, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7919 >> 8);
+    const FileWriter byName = [&](const std::string& file, FileError& failure) {
+        std::FILE* stream = std::fopen(file.c_str(), "wb");
+        const bool written = stream && std::fwrite(content.data(), 1, content.size(), stream) == content.size();
+        failure.code = written ? 0 : errno;
+        return stream && std::fclose(stream) == 0 && written;
+    };
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "stream" : "by name");
+        const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        std::string got;
+        got.reserve(content.size());
+        std::thread thread([&] {
+            char buffer[16384];
+            for (;;) {
+                pollfd item{reader, POLLIN, 0};
+                ::poll(&item, 1, 5000);
+                const ssize_t n = ::read(reader, buffer, sizeof buffer);
+                if (n == 0 || (n < 0 && errno != EAGAIN))
+                    break;
+                if (n > 0)
+                    got.append(buffer, static_cast<size_t>(n));
+            }
+        });
+        FileError error;
+        EXPECT_TRUE(stream ? replaceFile(path("fifo"), bytes(content), &error)
+                           : replaceFileWith(path("fifo"), byName, &error))
+            << error.text();
+        thread.join();
+        ::close(reader);
+        EXPECT_TRUE(got == content) << got.size() << " bytes of " << content.size();
+    }
+    EXPECT_EQ(contents(), std::set<std::string>{"fifo"});
+}
+
+// A reader that leaves after 1,000 bytes fails the save with EPIPE, whichever way the content comes. SIGPIPE, which
+// kills a process that keeps its default action, is never delivered; the thread's signal mask ends as it was, and a
+// SIGPIPE that was pending before the save stays pending.
+TEST_F(FilesTest, AFifoReaderThatLeavesFailsTheSaveWithoutSigpipe) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const auto oldAction = std::signal(SIGPIPE, SIG_DFL);
+    const std::string content(1 << 20, 'x');
+    const FileWriter byName = [&](const std::string& file, FileError& failure) {
+        std::FILE* stream = std::fopen(file.c_str(), "wb");
+        const bool written = stream && std::fwrite(content.data(), 1, content.size(), stream) == content.size();
+        failure.code = written ? 0 : errno;
+        return stream && std::fclose(stream) == 0 && written;
+    };
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    for (const bool pendingBefore : {false, true}) {
+        for (const bool stream : {true, false}) {
+            SCOPED_TRACE(std::string(stream ? "stream" : "by name") +
+                         (pendingBefore ? ", SIGPIPE pending before" : ""));
+            sigset_t maskBefore;
+            ::pthread_sigmask(SIG_BLOCK, pendingBefore ? &pipe : nullptr, &maskBefore);
+            if (pendingBefore)
+                ::pthread_kill(::pthread_self(), SIGPIPE);
+            sigset_t maskInside;
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &maskInside);
+            const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+            std::thread thread([&] {
+                char buffer[1000];
+                size_t taken = 0;
+                while (taken < sizeof buffer) {
+                    pollfd item{reader, POLLIN, 0};
+                    ::poll(&item, 1, 5000);
+                    const ssize_t n = ::read(reader, buffer, sizeof buffer - taken);
+                    if (n == 0 || (n < 0 && errno != EAGAIN))
+                        break;
+                    taken += n > 0 ? static_cast<size_t>(n) : 0;
+                }
+                ::close(reader);
+            });
+            FileError error;
+            EXPECT_FALSE(stream ? replaceFile(path("fifo"), bytes(content), &error)
+                                : replaceFileWith(path("fifo"), byName, &error));
+            thread.join();
+            EXPECT_EQ(error.code, EPIPE);
+            EXPECT_EQ(error.path, path("fifo"));
+            sigset_t maskAfter, pending;
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &maskAfter);
+            ::sigpending(&pending);
+            EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskInside, SIGPIPE));
+            EXPECT_EQ(sigismember(&pending, SIGPIPE), pendingBefore ? 1 : 0);
+            if (pendingBefore) {
+                const timespec now{0, 0};
+                EXPECT_EQ(::sigtimedwait(&pipe, nullptr, &now), SIGPIPE);
+            }
+            ::pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+        }
+    }
+    std::signal(SIGPIPE, oldAction);
+    EXPECT_EQ(contents(), std::set<std::string>{"fifo"});
 }
 
 // The content as a stream that the replacement fills, or as a file that the caller writes by its path.
@@ -246,8 +394,9 @@ TEST_P(ReplaceFileTest, EndsAsAnInPlaceWriteWouldOrNotAtAll) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const mode_t newMode = 0666 & ~mask;
-    // What is at the target before: nothing, the old file (mode 0640), or a link "link" to the old file (mode 0600).
-    enum Start { Nothing, OldFile, LinkedOldFile };
+    // What is at the target before: nothing, the old file (mode 0640), a link "link" to the old file (mode 0600), or
+    // a link "link" to "a", which is not there.
+    enum Start { Nothing, OldFile, LinkedOldFile, DanglingLink };
     struct Case {
         Start start;
         std::string target;
@@ -268,16 +417,20 @@ TEST_P(ReplaceFileTest, EndsAsAnInPlaceWriteWouldOrNotAtAll) {
         {Nothing, "a", "a.bak", false, true, {{"a", "new"}}, newMode},
         {LinkedOldFile, "link", "link.bak", false, true, {{"a", "new"}, {"link", "-> a"}, {"link.bak", "old"}}, 0600},
         {OldFile, "a", "a.bak", true, false, {{"a", "old"}}, 0640},
+        {DanglingLink, "link", "", false, true, {{"a", "new"}, {"link", "-> a"}}, newMode},
+        {DanglingLink, "link", "", true, false, {{"link", "-> a"}}, 0},
+        {DanglingLink, "link", "link.bak", false, true, {{"a", "new"}, {"link", "-> a"}}, newMode},
+        {LinkedOldFile, "link", "", true, false, {{"a", "old"}, {"link", "-> a"}}, 0600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         fs::remove_all(root);
         fs::create_directories(root);
-        if (c.start != Nothing) {
+        if (c.start == OldFile || c.start == LinkedOldFile) {
             write(path("a"), "old");
             ::chmod(path("a").c_str(), c.start == OldFile ? 0640 : 0600);
         }
-        if (c.start == LinkedOldFile)
+        if (c.start == LinkedOldFile || c.start == DanglingLink)
             fs::create_symlink("a", path("link"));
         const std::string content = c.tooBig ? std::string(100, 'x') : "new";
         FileError error;

@@ -143,6 +143,59 @@ TEST_F(DiskFullTest, ArchiveZip) {
     }
 }
 
+// Saves through symbolic links beside the disk that name files on it, relative to the links' folder: one to a file
+// not made yet, one to an earlier file. A failed save leaves nothing at the end of the first and the earlier file
+// byte for byte as it was; the links stay.
+TEST_F(DiskFullTest, SavesThroughLinks) {
+    MOUNT_DISK_OR_SKIP(256 << 10);
+    AddMaterial(h, u"Big", widePath("<Big>" + std::string(1 << 20, 'x') + "</Big>").c_str());
+    writeFile(folder / "model.fbx",
+              std::string(reinterpret_cast<const char*>(noise(300000, 3).data()), 300000 * sizeof(float)));
+    struct Case {
+        const char* what;
+        std::function<void(const std::u16string&)> save;
+        const char* line;
+        const char* file; // the earlier file, or the one that a save through a dangling link would make
+    };
+    const Case cases[] = {
+        {"model file", [&](const std::u16string& link) { VexoSaveRawToFile(h, link.c_str()); }, "cannot save ",
+         "scene.vexomesh"},
+        {"material file", [&](const std::u16string& link) { VexoSaveMaterialToFile(h, link.c_str()); }, "cannot save ",
+         "vexomaterial.xml"},
+        {"raw archive", [&](const std::u16string& link) { EXPECT_FALSE(VexoSaveRawToVxp(h, link.c_str())); },
+         "compress file fail!\n", "scene.vxp"},
+        {"external archive",
+         [&](const std::u16string& link) {
+             EXPECT_FALSE(VexoSaveExtToVxp(h, widePath(folder / "model.fbx").c_str(), link.c_str()));
+         },
+         "compress file fail!\n", "scene.vxp"},
+    };
+    for (const auto& c : cases) {
+        for (const bool dangling : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (dangling ? " through a dangling link" : " through a link"));
+            const std::string link = folder / "link";
+            const std::string end = std::string("disk/") + (dangling ? "new-" : "") + c.file;
+            ASSERT_EQ(::symlink(end.c_str(), link.c_str()), 0);
+            testing::internal::CaptureStderr();
+            c.save(widePath(link));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line + ("\"" + link) + noSpace());
+            if (dangling) {
+                struct stat info;
+                const bool left = ::stat((folder / end).c_str(), &info) == 0;
+                std::printf("[  FIGURE  ] a failed %s save through a dangling link leaves %s\n", c.what,
+                            left ? (std::to_string(info.st_size) + " bytes").c_str() : "no file");
+            }
+            expectEarlierFilesOnly();
+            char read[256] = {};
+            EXPECT_EQ(::readlink(link.c_str(), read, sizeof read - 1), static_cast<ssize_t>(end.size()));
+            EXPECT_EQ(read, end);
+            ::unlink(link.c_str());
+            if (dangling) // what a failed save left, so that the next one starts with the same room
+                ::unlink((folder / end).c_str());
+        }
+    }
+}
+
 // Takes the file permission overrides out of this thread's effective capabilities for the object's life, so that a
 // folder without write permission takes no new files from it, as it takes none from a user who is not root; they
 // come back at the end. Empty when dropped, else why not.

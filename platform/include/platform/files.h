@@ -48,9 +48,15 @@ using FileWriter = std::function<bool(const std::string& path, FileError& error)
 // written. `write` fills a new temporary file in the target's folder, which is renamed over the target only when the
 // write succeeded; otherwise the temporary file is removed and an earlier file at the target stays as it was (a full
 // disk never leaves a short file). A new file gets the mode a newly created file gets; a replaced one keeps the
-// permission bits of the file it replaces, and a symbolic link at the target is followed, so the file it names is the
-// one replaced and the link stays. An existing target that is not a regular file (a device, a FIFO) is written in
-// place, opened without waiting: a FIFO that no one reads, or a socket, fails at once (ENXIO). A writable file in a
+// permission bits of the file it replaces. A symbolic link at the target is followed to the end of its chain (each
+// relative link from the folder that holds it; ELOOP after 40 links): the temporary file is made in the folder of
+// the file at the end and renamed there, whether that file exists or not, so the links stay and a failed save
+// through a link to nothing leaves nothing (a chain that ends in a missing folder fails with ENOENT). An existing
+// target that is not a regular file (a device, a FIFO) is written in place, opened without waiting: a FIFO that no
+// one reads, or a socket, fails at once (ENXIO). Its writes never wait longer than a quarter of a second for a reader
+// that takes no byte (then ETIMEDOUT; a reader that keeps reading gets everything) and never raise SIGPIPE on the
+// process: a reader that leaves fails the save with EPIPE. A FileWriter, which opens its file by name and would
+// block on it, writes a file without a name instead, which is then copied to such a target. A writable file in a
 // folder where no new file may be made is written in place by replaceFile only, which reserves the new content's
 // size first (so a full disk leaves the old file as it was); here it is refused (EACCES). A folder is refused.
 // When `backup` is given, an existing file is moved there just before the new one takes its place (an earlier file
