@@ -163,7 +163,7 @@ bool brokenPipeHeld() {
 }
 
 // Every save of a scene far larger than a pipe holds, onto a FIFO whose reader holds it open without reading, or
-// leaves after 1,000 bytes: the save gives up at once (the product waits a quarter of a second for a stalled reader),
+// leaves after 1,000 bytes: the save gives up at once (the product waits half a second for a stalled reader),
 // fails with its line, and SIGPIPE, which kills a process that keeps its default action, is neither delivered nor
 // left behind. The bound is the same save onto a regular file, twice for a busy machine, and a second more; a save
 // that waited for the reader would take its twenty seconds.

@@ -59,7 +59,7 @@ int fillAndClose(std::FILE* file, const std::function<void(StreamWriter&)>& fill
 
 // How long the reader of a target that is not a regular file (a FIFO, a device) may take no byte before the save
 // gives up on it.
-constexpr int kStallMilliseconds = 250;
+constexpr int kStallMilliseconds = 500;
 
 // Opens an existing target that is written where it is, for writing and without waiting: a FIFO that no one reads
 // and a socket fail at once (ENXIO) instead of blocking until a reader comes. A regular file's descriptor is made
