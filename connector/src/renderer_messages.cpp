@@ -129,7 +129,7 @@ int32_t SceneContext::querySendModelType(const std::u16string& name) {
         return 0;
     // One deadline bounds the whole query, the connect included: a renderer that never accepts costs no more.
     client.startQuery();
-    client.connect(connectorState().rendererPort);
+    client.connect(connectorState().rendererPort, Patience::Query);
     int32_t reply = -1;
     uint32_t received = 0;
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::SendModelType)) && client.sendString(name) &&
@@ -146,7 +146,7 @@ std::optional<std::u16string> queryMetaData(const SceneContext& context) {
     auto& client = SocketClient::instance();
     // One deadline bounds the whole query, the connect included, as for the send-model type.
     client.startQuery();
-    client.connect(connectorState().rendererPort);
+    client.connect(connectorState().rendererPort, Patience::Query);
     std::u16string text;
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::MetaData)) && client.sendString(context.modelFilePath()))
         text = client.receiveText(Patience::Query);

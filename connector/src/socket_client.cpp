@@ -40,8 +40,14 @@ SocketClient::~SocketClient() {
     close();
 }
 
-bool SocketClient::connect(uint16_t port) {
-    closeSocket();
+bool SocketClient::connect(uint16_t port, Patience patience) {
+    if (patience == Patience::Query) {
+        closeSocket();
+        if (!queryUnderWay())
+            startQuery();
+    } else {
+        close();
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

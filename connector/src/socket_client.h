@@ -60,15 +60,15 @@ public:
     SocketClient(const SocketClient&) = delete;
     SocketClient& operator=(const SocketClient&) = delete;
 
-    // Connects to 127.0.0.1 on the port, closing a socket that is still open first. Waits for the exchange's
-    // patience, or until the deadline of a query started before it. On failure the port mapping is read again,
+    // Connects to 127.0.0.1 on the port, closing a socket that is still open first. With Patience::Query the
+    // connect belongs to a query: it keeps the query's deadline (starting one when none was) and waits until it;
+    // otherwise it ends any query and waits for the exchange's patience. On failure the port mapping is read again,
     // since the renderer may have moved.
-    bool connect(uint16_t port);
+    bool connect(uint16_t port, Patience patience = Patience::Exchange);
 
-    // Starts the deadline of a query, SocketTiming::queryPatience from now. Until the connection ends, the connect,
-    // every send and every receive with Patience::Query end by then at the latest; a connect after this keeps the
-    // deadline, so that a query started before its connect is bounded as a whole. Without a start, the first
-    // receive with Patience::Query starts it.
+    // Starts the deadline of a query, SocketTiming::queryPatience from now. Until the connection ends, its connect,
+    // every send and every receive with Patience::Query end by then at the latest, so that a query started before
+    // its connect is bounded as a whole. Without a start, the first receive with Patience::Query starts it.
     void startQuery();
 
     bool sendUInt32(uint32_t value);
@@ -107,7 +107,7 @@ private:
     // Closes the socket but keeps the deadline of a query under way.
     void closeSocket();
     bool queryUnderWay() const { return queryDeadline_ != std::chrono::steady_clock::time_point{}; }
-    // How long a connect or send waits: until the deadline of a query under way, else the exchange's patience.
+    // How long a send waits: until the deadline of a query under way, else the exchange's patience.
     Patience sendPatience() const { return queryUnderWay() ? Patience::Query : Patience::Exchange; }
     // Waits until the socket is ready for `events`; false once the renderer is gone or the patience ran out (since
     // `progress`, the last time a byte moved, or at the query's deadline).
