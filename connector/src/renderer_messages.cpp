@@ -127,10 +127,11 @@ int32_t SceneContext::querySendModelType(const std::u16string& name) {
     auto& client = SocketClient::instance();
     if (client.isConnected())
         return 0;
-    client.connect(connectorState().rendererPort);
+    // One deadline bounds the whole query, the connect included: a renderer that never accepts costs no more.
+    client.startQuery();
+    client.connect(connectorState().rendererPort, Patience::Query);
     int32_t reply = -1;
     uint32_t received = 0;
-    client.startQuery();
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::SendModelType)) && client.sendString(name) &&
         client.receiveUInt32(received, Patience::Query))
         reply = static_cast<int32_t>(received);
@@ -140,11 +141,13 @@ int32_t SceneContext::querySendModelType(const std::u16string& name) {
 }
 
 std::optional<std::u16string> queryMetaData(const SceneContext& context) {
-    if (!openMessageConnection())
+    if (!canSendMessage())
         return std::nullopt;
     auto& client = SocketClient::instance();
-    std::u16string text;
+    // One deadline bounds the whole query, the connect included, as for the send-model type.
     client.startQuery();
+    client.connect(connectorState().rendererPort, Patience::Query);
+    std::u16string text;
     if (client.sendUInt32(static_cast<uint32_t>(SocketCommand::MetaData)) && client.sendString(context.modelFilePath()))
         text = client.receiveText(Patience::Query);
     client.close();

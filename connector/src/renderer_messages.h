@@ -29,7 +29,8 @@ void sendScenesMessage(SceneContext& context, const std::u16string& path);
 void sendCameraTransformFov(const SceneContext& context, const std::array<uint8_t, 36>& block, float fov);
 // Message 6: two texts; behind the gate.
 void sendLightsDataXml(const std::u16string& first, const std::u16string& second);
-// Query 10 behind the gate: the metadata text, or nothing when the gate is closed.
+// Query 10 behind the gate: the metadata text (empty when no reply came within the query's deadline, which bounds
+// the connect, the request and the reply together), or nothing when the gate is closed.
 std::optional<std::u16string> queryMetaData(const SceneContext& context);
 
 namespace VexoSync {

@@ -40,8 +40,14 @@ SocketClient::~SocketClient() {
     close();
 }
 
-bool SocketClient::connect(uint16_t port) {
-    close();
+bool SocketClient::connect(uint16_t port, Patience patience) {
+    if (patience == Patience::Query) {
+        closeSocket();
+        if (!queryUnderWay())
+            startQuery();
+    } else {
+        close();
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -59,7 +65,7 @@ bool SocketClient::connect(uint16_t port) {
         if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             int error = 0;
             socklen_t length = sizeof error;
-            ok = (errno == EINPROGRESS || errno == EINTR) && awaitReady(POLLOUT, Patience::Exchange, Clock::now()) &&
+            ok = (errno == EINPROGRESS || errno == EINTR) && awaitReady(POLLOUT, sendPatience(), Clock::now()) &&
                  ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
         }
     }
@@ -84,10 +90,11 @@ bool SocketClient::awaitReady(short events, Patience patience, Clock::time_point
     while (true) {
         auto wait = timing.wake;
         if (patience != Patience::RendererLife) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (left.count() <= 0)
+            const auto now = Clock::now();
+            if (now >= end)
                 return false;
-            wait = std::min(wait, left);
+            // Rounded up: the wait gives up at its end, never a fraction of a millisecond before it.
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(end - now));
         }
         pollfd entry{socket_, events, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(wait.count(), 1)));
@@ -116,7 +123,7 @@ bool SocketClient::sendRaw(const void* data, size_t size) {
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent == 0 || !wouldBlock(errno) || !awaitReady(POLLOUT, Patience::Exchange, progress)) {
+        if (sent == 0 || !wouldBlock(errno) || !awaitReady(POLLOUT, sendPatience(), progress)) {
             fail();
             return false;
         }
@@ -143,7 +150,7 @@ bool SocketClient::sendString(const std::u16string& text) {
 bool SocketClient::receive(void* data, size_t size, Patience patience) {
     if (socket_ < 0)
         return false;
-    if (patience == Patience::Query && queryDeadline_ == Clock::time_point{})
+    if (patience == Patience::Query && !queryUnderWay())
         startQuery();
     char* bytes = static_cast<char*>(data);
     auto progress = Clock::now();
@@ -189,8 +196,12 @@ std::u16string SocketClient::receiveText(Patience patience) {
 }
 
 void SocketClient::close() {
-    connected_ = false;
     queryDeadline_ = {};
+    closeSocket();
+}
+
+void SocketClient::closeSocket() {
+    connected_ = false;
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;

@@ -30,14 +30,14 @@ enum class SocketCommand : uint32_t {
 
 // How long a wait on the renderer may last. Every wait wakes at least once per `wake` and fails as soon as the
 // renderer is gone (its status mapping absent, or its creator dead); short of that, an exchange fails once its
-// patience passed without a byte moving, and a query's reply once its one deadline passed, however the bytes
-// trickle in. A test may shorten these (through the client's `timing`); nothing else changes them.
+// patience passed without a byte moving, and a query once its one deadline passed, however the bytes trickle in.
+// A test may shorten these (through the client's `timing`); nothing else changes them.
 struct SocketTiming {
     std::chrono::milliseconds wake{1000};
     // Connects, sends, and the acknowledgements of a transfer: the renderer reads an array from the mapping in far
     // less.
     std::chrono::milliseconds exchangePatience{120000};
-    // The whole reply to a query (messages 9 and 10), counted from its request.
+    // The whole of a query (messages 9 and 10), counted from its request: its connect, its sends and its reply.
     std::chrono::milliseconds queryPatience{10000};
 };
 
@@ -60,12 +60,15 @@ public:
     SocketClient(const SocketClient&) = delete;
     SocketClient& operator=(const SocketClient&) = delete;
 
-    // Connects to 127.0.0.1 on the port, closing a socket that is still open first. On failure the port mapping
-    // is read again, since the renderer may have moved.
-    bool connect(uint16_t port);
+    // Connects to 127.0.0.1 on the port, closing a socket that is still open first. With Patience::Query the
+    // connect belongs to a query: it keeps the query's deadline (starting one when none was) and waits until it;
+    // otherwise it ends any query and waits for the exchange's patience. On failure the port mapping is read again,
+    // since the renderer may have moved.
+    bool connect(uint16_t port, Patience patience = Patience::Exchange);
 
-    // Starts the deadline of a query, SocketTiming::queryPatience from now, which every receive with
-    // Patience::Query shares until the connection ends. Without a start, the first such receive starts it.
+    // Starts the deadline of a query, SocketTiming::queryPatience from now. Until the connection ends, its connect,
+    // every send and every receive with Patience::Query end by then at the latest, so that a query started before
+    // its connect is bounded as a whole. Without a start, the first receive with Patience::Query starts it.
     void startQuery();
 
     bool sendUInt32(uint32_t value);
@@ -79,6 +82,7 @@ public:
     // count is 0, above maxTextBytes (refused before anything is allocated), or the bytes do not all arrive.
     std::u16string receiveText(Patience patience = Patience::Query);
 
+    // Closes the socket; a query under way ends with it.
     void close();
     // Ends a connection whose exchange cannot go on, as a failed send does: closed, not connected, port read again.
     void abandon();
@@ -100,6 +104,11 @@ private:
 
     // After a failed send or receive: closed, not connected, port read again.
     void fail();
+    // Closes the socket but keeps the deadline of a query under way.
+    void closeSocket();
+    bool queryUnderWay() const { return queryDeadline_ != std::chrono::steady_clock::time_point{}; }
+    // How long a send waits: until the deadline of a query under way, else the exchange's patience.
+    Patience sendPatience() const { return queryUnderWay() ? Patience::Query : Patience::Exchange; }
     // Waits until the socket is ready for `events`; false once the renderer is gone or the patience ran out (since
     // `progress`, the last time a byte moved, or at the query's deadline).
     bool awaitReady(short events, Patience patience, std::chrono::steady_clock::time_point progress);

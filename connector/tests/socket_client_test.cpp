@@ -246,6 +246,23 @@ TEST_F(SocketClientTest, BrokenConnectionFailsWithoutASignal) {
     EXPECT_FALSE(client.sendUInt32(1)); // skipped at once
 }
 
+// A query left open reaches no further than its connection: a connect that is not the query's own waits for the
+// exchange's patience, not for the query's deadline that has passed.
+TEST_F(SocketClientTest, QueryLeftOpenEndsWithTheNextConnect) {
+    const SocketTiming saved = client.timing;
+    client.timing.queryPatience = std::chrono::milliseconds(1);
+    client.startQuery();
+    pause(); // the deadline passes
+    std::string got;
+    peer.serveNext([&](int fd) { got = readToEnd(fd); });
+    EXPECT_TRUE(client.connect(peer.port));
+    EXPECT_TRUE(client.sendUInt32(7));
+    client.close();
+    peer.join();
+    EXPECT_EQ(got, u32(7));
+    client.timing = saved;
+}
+
 TEST_F(SocketClientTest, ConnectToAPortNobodyListensOnFails) {
     EXPECT_FALSE(client.connect(test::closedLoopbackPort()));
     EXPECT_FALSE(client.isOpen());

@@ -6,6 +6,12 @@
 #include "session.h"
 #include "vexo_plugin.h"
 
+#include "test_support/sockets.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -88,6 +94,44 @@ std::vector<int> holdSocketsOf(pid_t pid) {
     ::close(pidfd);
 #endif
     return held;
+}
+
+// Descriptors closed together at the end of a scope.
+struct Descriptors {
+    Descriptors() = default;
+    Descriptors(const Descriptors&) = delete;
+    Descriptors& operator=(const Descriptors&) = delete;
+    ~Descriptors() {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    std::vector<int> fds;
+};
+
+// Connects to the port until a connect is left waiting, which shows the listener's queue full: nobody accepts, so
+// every later connect waits too. The sockets join `held`, to keep the queue full while they stay open. False when
+// sixteen connects did not fill it.
+bool fillListenQueue(uint16_t port, Descriptors& held) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    for (int i = 0; i < 16; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
+        held.fds.push_back(fd);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            continue;
+        if (errno != EINPROGRESS)
+            return false;
+        // A queued connection completes at once over loopback; one whose request the full queue dropped waits a
+        // second for its retry.
+        pollfd entry{fd, POLLOUT, 0};
+        if (::poll(&entry, 1, 500) == 0)
+            return true;
+    }
+    return false;
 }
 
 class RendererLossTest : public RendererFixture {
@@ -286,6 +330,70 @@ TEST_F(RendererLossTest, DrippingRendererEndsTheQueriesAtTheirDeadline) {
         stopRenderer();
         removeMappingNames();
         std::filesystem::remove(logPath);
+    }
+}
+
+// A renderer that publishes its status and port but never accepts a connection (its listen queue is full), or
+// accepts but never reads the request, holds each query no longer than the query's one deadline, 10 s from the
+// request, connect and sends included; the query then gives the value of no reply.
+TEST_F(RendererLossTest, UnservedQueriesEndAtTheirDeadline) {
+    Descriptors sockets;
+    uint16_t fullPort = 0;
+    sockets.fds.push_back(test::loopbackListener(fullPort, 0));
+    ASSERT_GE(sockets.fds.back(), 0);
+    ASSERT_TRUE(fillListenQueue(fullPort, sockets)) << "the listen queue did not fill";
+    // Connections queue here and take the bytes that fit the socket buffers, but nobody reads them.
+    uint16_t unreadPort = 0;
+    sockets.fds.push_back(test::loopbackListener(unreadPort, 4));
+    ASSERT_GE(sockets.fds.back(), 0);
+    standin::PublishedState published;
+    std::string error;
+    ASSERT_TRUE(published.createStatus(0, error)) << error;
+    published.setStatus(1);
+    ASSERT_TRUE(published.publishPort(fullPort, error)) << error;
+    ASSERT_TRUE(readPortMemory());
+    ASSERT_EQ(connectorState().rendererPort, fullPort);
+
+    const double deadline = std::chrono::duration<double>(SocketClient::instance().timing.queryPatience).count();
+    ASSERT_EQ(deadline, 10.0);
+    // Far more than the socket buffers hold, set before the clock starts: copying it takes a busy machine a while.
+    const std::u16string hugePath(16u << 20, u'x');
+    std::u16string buffer;
+    struct Case {
+        const char* name;
+        uint16_t port;
+        const char16_t* modelPath;
+        std::function<int64_t()> query;
+        int64_t noReply;
+        std::u16string written; // into the metadata buffer
+    };
+    const std::u16string untouched = u"####";
+    const std::u16string emptyText(u"\0###", 4);
+    const auto sendModelType = [&] { return GetSendModelType(session, u"m"); };
+    const auto metaData = [&] { return VexoGetMetaData(session, buffer.data(), 4); };
+    const Case cases[] = {
+        {"send-model type, never accepted", fullPort, u"/scenes/a.max", sendModelType, 0, untouched},
+        {"metadata, never accepted", fullPort, u"/scenes/a.max", metaData, 1, emptyText},
+        {"metadata, request never read", unreadPort, hugePath.c_str(), metaData, 1, emptyText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        buffer = untouched;
+        SetModelFilePath(session, c.modelPath);
+        connectorState().rendererPort = c.port;
+        // Should a query outlive its deadline, the renderer's status goes at 20 s, which ends every wait within a
+        // second; the query then fails this test in bounded time.
+        Later rescue(std::chrono::seconds(20), [] { removeMappingNames(); });
+        const auto start = Clock::now();
+        EXPECT_EQ(c.query(), c.noReply);
+        const double spent = secondsBetween(start, Clock::now());
+        rescue.cancel();
+        figure(std::string("a query to a renderer that never answers: ") + c.name, spent);
+        EXPECT_GE(spent, deadline);
+        EXPECT_LT(spent, deadline + 0.5);
+        EXPECT_EQ(buffer, c.written);
+        EXPECT_FALSE(SocketClient::instance().isOpen());
+        ASSERT_TRUE(statusMappingExists()) << "the rescue ended the query";
     }
 }
 
