@@ -210,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, HostEndsWithAWindowLeftOpen,
 // Each command of the menu run to completion, its dialog answered, and then the host ends: the plug-in's library is
 // unloaded with no thread of its own or of a library it loaded left behind (a worker left over runs in unmapped code
 // once its library is gone), and the process exits normally. The exports write their file through the export dialog
-// and the save picker; the large scene's sync and .vxp export run every parallel loop and the archive's pipeline.
+// and the save picker; a .vxp export runs the archive's pipeline on the worker threads. The large scene is the largest
+// model at hand (about 70,000 triangles in one node).
 struct CommandRun {
     const char* name;
     const char* model; // the host's scene; null: its default
