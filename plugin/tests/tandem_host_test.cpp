@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -205,5 +206,80 @@ INSTANTIATE_TEST_SUITE_P(Windows, HostEndsWithAWindowLeftOpen,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == 2052 ? "Chinese" : "English");
                          });
+
+// Each command of the menu run to completion, its dialog answered, and then the host ends: the plug-in's library is
+// unloaded with no thread of its own or of a library it loaded left behind (a worker left over runs in unmapped code
+// once its library is gone), and the process exits normally. The exports write their file through the export dialog
+// and the save picker; a .vxp export runs the archive's pipeline on the worker threads. The large scene is the largest
+// model at hand (about 70,000 triangles in one node).
+struct CommandRun {
+    const char* name;
+    const char* model; // the host's scene; null: its default
+    std::vector<std::string> steps;
+    const char* command; // the converter core's command that the steps ran last
+    const char* saved;   // the file name that the save picker is answered with, or null
+};
+
+const CommandRun kCommandRuns[] = {
+    {"TandemStart", nullptr, {"--action", "11"}, "VexoBuildModel", nullptr},
+    {"Sync", nullptr, {"--action", "11", "--action", "13"}, "VexoBuildModel", nullptr},
+    {"SendScenes", nullptr, {"--action", "11", "--action", "16"}, "VexoSendScenes", nullptr},
+    {"SendLights", nullptr, {"--action", "11", "--action", "18"}, "VexoSendLights", nullptr},
+    {"SendCameraTrack", nullptr, {"--action", "11", "--action", "17"}, "VexoSendCameraTracker", nullptr},
+    {"ViewSwitch", nullptr, {"--action", "11", "--action", "14", "--action", "14"}, "VexoViewOn", nullptr},
+    {"Stop", nullptr, {"--action", "11", "--action", "13", "--action", "12"}, "VexoViewOff", nullptr},
+    {"Settings", nullptr, {"--action", "21", "--press", "OK"}, nullptr, nullptr},
+    {"QuickProOptimizer",
+     nullptr,
+     {"--action", "22", "--press", "Add ProOptimizer Modifier", "--press", "Apply optimization"},
+     nullptr,
+     nullptr},
+    {"ExportVxp", nullptr, {"--action", "19", "--press", "Export"}, "ExpVxp", "export.vxp"},
+    {"ExportSkp", nullptr, {"--action", "20", "--press", "Export"}, "ExpSkp", "export.skp"},
+    {"SyncOfALargeScene", "bunny.obj", {"--action", "11", "--action", "13", "--action", "12"}, "VexoViewOff", nullptr},
+    {"ExportVxpOfALargeScene", "bunny.obj", {"--action", "19", "--press", "Export"}, "ExpVxp", "export.vxp"},
+};
+
+void PrintTo(const CommandRun& command, std::ostream* out) {
+    *out << command.name;
+}
+
+class HostEndsAfterACommand : public TandemInTheHost, public ::testing::WithParamInterface<CommandRun> {};
+
+TEST_P(HostEndsAfterACommand, UnloadsThePluginWithoutAThreadLeftAndExitsCleanly) {
+    const CommandRun& command = GetParam();
+    install("2.5.10");
+    std::vector<std::string> arguments;
+    if (command.model)
+        arguments.insert(arguments.end(), {"--model", std::string(VEXO_MODELS_DIR) + "/" + command.model});
+    const std::string saved = command.saved ? scratch / command.saved : std::string();
+    if (command.saved)
+        arguments.insert(arguments.end(), {"--save-as", saved});
+    arguments.insert(arguments.end(), command.steps.begin(), command.steps.end());
+    const HostRun run = this->run(arguments);
+
+    EXPECT_EQ(run.status, 0) << run.errors;
+    for (const auto& pressed : run.events("press"))
+        EXPECT_TRUE(pressed["found"] && pressed["enabled"]) << pressed.dump();
+    if (command.command) {
+        const std::vector<std::string> begun = begunCommands(run);
+        ASSERT_FALSE(begun.empty()) << run.errors;
+        EXPECT_EQ(begun.back(), command.command);
+    }
+    if (command.saved) {
+        EXPECT_EQ(run.events("AnswerSavePicker").size(), 1u) << run.errors;
+        std::error_code error;
+        EXPECT_GT(fs::file_size(saved, error), 0u) << saved;
+    }
+    const auto unloads = run.events("UnloadPlugin");
+    ASSERT_EQ(unloads.size(), 1u) << run.errors;
+    EXPECT_EQ(unloads[0]["closed"], true);
+    EXPECT_EQ(unloads[0]["unloaded"], true);
+    EXPECT_EQ(unloads[0]["threadsAfterUnload"], unloads[0]["threadsBeforeLoad"]) << unloads[0].dump();
+    EXPECT_EQ(run.events("HostExit").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, HostEndsAfterACommand, ::testing::ValuesIn(kCommandRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

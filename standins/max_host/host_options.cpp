@@ -37,13 +37,14 @@ const char* hostUsage() {
            "  --view persp|ortho   kind of the active viewport\n"
            "  --answer             answer message boxes at once and log them\n"
            "  --press-ok           press the one button (OK) of every modal dialog a step opens, and log it\n"
+           "  --save-as FILE       answer every save picker a step opens with FILE, and log it\n"
            "  --log FILE           host log (default: standard error)\n"
            "  --console FILE       the plug-ins' console, the process's standard output, goes to FILE; the host's\n"
            "                       own lines stay on standard output\n"
            "  --core-events-from-worker  the converter core reports from a worker thread\n"
            "steps, run in order:\n"
-           "  --action ID  --notify CODE  --export FILE  --toolbar TEXT  --menu MENU/ITEM  --stop\n"
-           "  --print-ui  --screenshot FILE.png\n";
+           "  --action ID  --notify CODE  --export FILE  --toolbar TEXT  --menu MENU/ITEM  --press BUTTON\n"
+           "  --stop  --print-ui  --screenshot FILE.png\n";
 }
 
 HostOptions parseHostOptions(int argc, char** argv, const HostOptions& defaults) {
@@ -89,6 +90,8 @@ HostOptions parseHostOptions(int argc, char** argv, const HostOptions& defaults)
             options.answerMessageBoxes = true;
         } else if (option == "--press-ok") {
             options.pressOk = true;
+        } else if (option == "--save-as") {
+            options.saveAs = value();
         } else if (option == "--log") {
             options.logFile = value();
         } else if (option == "--console") {
@@ -109,6 +112,8 @@ HostOptions parseHostOptions(int argc, char** argv, const HostOptions& defaults)
             options.steps.push_back({HostStep::Kind::Toolbar, value()});
         } else if (option == "--menu") {
             options.steps.push_back({HostStep::Kind::Menu, value()});
+        } else if (option == "--press") {
+            options.steps.push_back({HostStep::Kind::Press, value()});
         } else if (option == "--stop") {
             options.steps.push_back({HostStep::Kind::Stop, {}});
         } else if (option == "--print-ui") {

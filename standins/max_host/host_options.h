@@ -13,6 +13,7 @@ struct HostStep {
         Export,     // export the scene to a file, the exporter chosen by its extension
         Toolbar,    // trigger the toolbar button with that text
         Menu,       // trigger the menu item "Menu/Item"
+        Press,      // click the button with that text in a window of the plug-ins (an export dialog's "Export")
         Stop,       // stop the plug-ins once more
         PrintUi,    // print the menu bar and the toolbars
         Screenshot, // save a picture of the main window with the plug-in's menu opened
@@ -32,6 +33,7 @@ struct HostOptions {
     bool perspectiveView = true;
     bool answerMessageBoxes = false;
     bool pressOk = false; // press the one button of every modal dialog that a step opens
+    std::string saveAs;   // the file that every save picker a step opens is answered with; empty: left open
     std::string logFile;
     std::string consoleFile; // empty: the plug-ins' console stays on the standard output
     bool coreEventsFromWorker = false;

@@ -17,8 +17,11 @@
 
 #include "platform/command_line.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -142,6 +145,36 @@ void pressOkOfModalDialog() {
     buttons.front()->click();
 }
 
+// Answers the save picker that is up with `file`, as a user who types the name and presses Save, and logs it.
+void answerSavePicker(const QString& file) {
+    auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!picker || !picker->isVisible() || picker->acceptMode() != QFileDialog::AcceptSave)
+        return;
+    // Typed into the name field: selectFile leaves the field alone while it has the focus.
+    auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return;
+    name->setText(file);
+    if (picker->selectedFiles() != QStringList(file))
+        return;
+    maxhost::writeLog(
+        {{"event", "AnswerSavePicker"}, {"title", picker->windowTitle().toStdString()}, {"file", file.toStdString()}});
+    static_cast<QDialog*>(picker)->accept();
+}
+
+// The visible button with that text (mnemonic marks left out) in a visible window other than the main window: the
+// windows of the plug-ins, such as an export dialog.
+QAbstractButton* findWindowButton(QMainWindow* window, const QString& text) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible())
+            continue;
+        for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+            if (button->isVisible() && QString(button->text()).remove(QLatin1Char('&')) == text)
+                return button;
+    }
+    return nullptr;
+}
+
 QAction* findToolbarButton(QMainWindow* window, const QString& text) {
     for (QToolBar* bar : window->findChildren<QToolBar*>())
         for (QAction* action : bar->actions())
@@ -196,6 +229,17 @@ bool runStep(const HostStep& step, QMainWindow* window, PluginLibrary& plugin) {
         if (!action)
             return false;
         action->trigger();
+        return true;
+    }
+    case HostStep::Kind::Press: {
+        QAbstractButton* button = findWindowButton(window, QString::fromStdString(step.value));
+        maxhost::writeLog({{"event", "press"},
+                           {"text", step.value},
+                           {"found", button != nullptr},
+                           {"enabled", button && button->isEnabled()}});
+        if (!button || !button->isEnabled())
+            return false;
+        button->click();
         return true;
     }
     case HostStep::Kind::Stop:
@@ -274,6 +318,12 @@ int main(int argc, char** argv) {
         QObject::connect(&okPresser, &QTimer::timeout, &pressOkOfModalDialog);
         okPresser.start(50);
     }
+    QTimer saveAnswerer;
+    if (!options.saveAs.empty()) {
+        const QString file = QString::fromStdString(options.saveAs);
+        QObject::connect(&saveAnswerer, &QTimer::timeout, [file] { answerSavePicker(file); });
+        saveAnswerer.start(50);
+    }
 
     PluginLibrary plugin;
     std::string error;
@@ -304,6 +354,7 @@ int main(int argc, char** argv) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     okPresser.stop();
+    saveAnswerer.stop();
     // As the host ends: the plug-in library goes first, then the application object.
     plugin.unload();
     delete g_application;
