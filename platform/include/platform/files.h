@@ -70,8 +70,23 @@ bool replaceFile(const std::string& target, const StreamFill& fill, FileError* e
                  const std::string& backup = {});
 
 // Creates a new empty file in the folder of `path` (a path whose folder part is used), named `prefix` followed by
-// 16 hexadecimal digits, with the mode a new file gets. Its open descriptor, or -1 with errno set.
+// 16 hexadecimal digits, with the mode a new file gets, after sweeping the folder's leftovers (sweepLeftovers). Its
+// open descriptor, which holds the file's lock (claimTemporary) until it is closed: keep it open until the file has
+// been renamed or removed. -1 with errno set on failure.
 int createTemporaryBeside(const std::string& path, const char* prefix, std::string& temporary);
+
+// Removes from `folder` ("" for the current one) what saves that were killed left there: temporary files named
+// "__vexo_save_temp." with 16 upper-case hexadecimal digits (regular files) and archive work folders named
+// "__vexo_export_temp." with the 6 characters mkdtemp puts in (folders, with everything in them). Only those whose
+// save no longer runs go: a running save holds an exclusive lock on its entry, and an entry is removed only when the
+// sweep gets that lock without waiting. Links are never followed and other names never touched; the folder's
+// entries are read once and filtered by name first. Failures are ignored: the leftovers stay for a later sweep.
+void sweepLeftovers(const std::string& folder);
+
+// Marks the file or folder just created at `path` and open at `fd` as a running save's: takes the exclusive lock
+// that sweeps test, waiting for a sweep that holds it. False when `path` no longer names the entry open at `fd` (a
+// sweep in another save removed it before the lock was taken): the caller makes a new one.
+bool claimTemporary(int fd, const std::string& path);
 
 // Removes a file, or a folder with everything in it, for good. Symbolic links are removed, never followed. Paths
 // below the given one are reached relative to their folder, so their length does not matter. False, with the
