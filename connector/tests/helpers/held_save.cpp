@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -105,8 +106,10 @@ int main(int argc, char** argv) {
     if (argc != 3 && !hold)
         return 2;
     RenameHold renames(argv[2]);
-    if (hold && !renames.install())
+    if (hold && !renames.install()) {
+        std::perror("vexo_held_save: renames cannot be held");
         return 2;
+    }
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     VexoHandle h = CreateSession();

@@ -47,14 +47,15 @@ using FileWriter = std::function<bool(const std::string& path, FileError& error)
 // Replaces the file at `target` as a whole, so that it ends up as an in-place rewrite would leave it but never half
 // written. `write` fills a new temporary file in the target's folder, which is renamed over the target only when the
 // write succeeded; otherwise the temporary file is removed and an earlier file at the target stays as it was (a full
-// disk never leaves a short file). A new file gets the mode a newly created file gets; a replaced one keeps the
-// permission bits of the file it replaces, and a symbolic link at the target is followed, so the file it names is the
-// one replaced and the link stays. An existing target that is not a regular file (a device, a FIFO) is written in
-// place, opened without waiting: a FIFO that no one reads, or a socket, fails at once (ENXIO). A writable file in a
-// folder where no new file may be made is written in place by replaceFile only, which reserves the new content's
-// size first (so a full disk leaves the old file as it was); here it is refused (EACCES). A folder is refused.
-// When `backup` is given, an existing file is moved there just before the new one takes its place (an earlier file
-// at `backup` is replaced); a target that could only be written in place is then replaced all the same, or not
+// disk never leaves a short file). The temporary file stays locked until then, and its making first sweeps the
+// folder of what killed saves left (sweepLeftovers). A new file gets the mode a newly created file gets; a replaced one
+// keeps the permission bits of the file it replaces, and a symbolic link at the target is followed, so the file it
+// names is the one replaced and the link stays. An existing target that is not a regular file (a device, a FIFO) is
+// written in place, opened without waiting: a FIFO that no one reads, or a socket, fails at once (ENXIO). A writable
+// file in a folder where no new file may be made is written in place by replaceFile only, which reserves the new
+// content's size first (so a full disk leaves the old file as it was); here it is refused (EACCES). A folder is
+// refused. When `backup` is given, an existing file is moved there just before the new one takes its place (an earlier
+// file at `backup` is replaced); a target that could only be written in place is then replaced all the same, or not
 // written at all when its folder takes no new file, so the old content is never lost without its copy.
 // False, with the reason in `error` when one is given, on any failure. An exception from `write` removes the
 // temporary file and passes on.
