@@ -66,15 +66,16 @@ public:
             }
             made_ = true;
             fd_ = ::open(native_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd_ < 0) {
+            if (fd_ < 0 && errno != ENOENT) {
                 error = FileError{native_, errno};
                 return false;
             }
-            if (platform::claimTemporary(fd_, native_))
+            if (fd_ >= 0 && platform::claimTemporary(fd_, native_))
                 break;
             // Another save's sweep removed the new folder before its lock was in place: the name is no longer ours.
             made_ = false;
-            ::close(fd_);
+            if (fd_ >= 0)
+                ::close(fd_);
             fd_ = -1;
             if (attempt == 15) {
                 error = FileError{nativeParent, EEXIST};
