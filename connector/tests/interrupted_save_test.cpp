@@ -165,7 +165,7 @@ protected:
 TEST_F(InterruptedSaveTest, TheNextSaveRemovesAKilledSavesFilesButNotARunningOnes) {
     std::set<std::string> killedLeftovers;
     {
-        HeldSave killed({texture, out + "/killed.vxp", "hold"});
+        HeldSave killed({"--hold", texture, out + "/killed.vxp"});
         ASSERT_TRUE(killed.held());
         killed.kill();
         const int status = killed.wait();
@@ -176,7 +176,7 @@ TEST_F(InterruptedSaveTest, TheNextSaveRemovesAKilledSavesFilesButNotARunningOne
         EXPECT_EQ(killedLeftovers.rbegin()->rfind("__vexo_save_temp.", 0), 0u) << *killedLeftovers.rbegin();
     }
 
-    HeldSave running({texture, out + "/running.vxp", "hold"});
+    HeldSave running({"--hold", texture, out + "/running.vxp"});
     ASSERT_TRUE(running.held());
     std::set<std::string> runningLeftovers = leftoversIn(out);
     for (const auto& name : killedLeftovers)

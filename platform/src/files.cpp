@@ -165,9 +165,17 @@ int removeContents(int folder) {
     return first;
 }
 
-} // namespace
+// Closes a descriptor when its scope ends, however it ends.
+class ClosedAtEnd {
+public:
+    explicit ClosedAtEnd(int fd) : fd_(fd) {}
+    ~ClosedAtEnd() { ::close(fd_); }
+    ClosedAtEnd(const ClosedAtEnd&) = delete;
+    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
 
-namespace {
+private:
+    int fd_;
+};
 
 constexpr char kSaveTemporaryPrefix[] = "__vexo_save_temp.";
 constexpr size_t kSaveTemporaryDigits = 16;
@@ -197,18 +205,6 @@ bool isTemplateCharacter(char c) {
 
 enum class LeftoverKind { None, File, Folder };
 
-// Closes a descriptor when its scope ends, however it ends.
-class ClosedAtEnd {
-public:
-    explicit ClosedAtEnd(int fd) : fd_(fd) {}
-    ~ClosedAtEnd() { ::close(fd_); }
-    ClosedAtEnd(const ClosedAtEnd&) = delete;
-    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
-
-private:
-    int fd_;
-};
-
 // What a leftover of this name would be: a save's temporary file or an archive's work folder; None for any other
 // name.
 LeftoverKind leftoverKind(const char* name) {
@@ -219,18 +215,25 @@ LeftoverKind leftoverKind(const char* name) {
     return LeftoverKind::None;
 }
 
+// Whether `info` describes an entry of the kind: a regular file, or a folder.
+bool isOfKind(const struct stat& info, LeftoverKind kind) {
+    return kind == LeftoverKind::Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+}
+
 // Opens the entry `name` in the folder open at `folder` when it is of the kind its name says, never through a
-// symbolic link and never waiting (a FIFO of such a name opens at once and is then refused). -1 otherwise.
+// symbolic link; a device or FIFO of such a name is never opened. -1 otherwise.
 int openLeftover(int folder, const char* name, LeftoverKind kind) {
+    struct stat info;
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !isOfKind(info, kind))
+        return -1;
     const int common = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = kind == LeftoverKind::Folder ? ::openat(folder, name, O_RDONLY | O_DIRECTORY | common)
                                           : ::openat(folder, name, O_RDONLY | common);
     // A finished temporary gets the mode of the file it replaces, which may not be readable.
     if (fd < 0 && errno == EACCES && kind == LeftoverKind::File)
         fd = ::openat(folder, name, O_WRONLY | common);
-    struct stat info;
-    if (fd >= 0 &&
-        (::fstat(fd, &info) != 0 || !(kind == LeftoverKind::Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)))) {
+    // The entry may have changed since it was looked at.
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !isOfKind(info, kind))) {
         ::close(fd);
         return -1;
     }
@@ -293,11 +296,9 @@ void sweepLeftovers(const std::string& folder) {
 }
 
 bool claimTemporary(int fd, const std::string& path) {
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    // A file system without locks leaves the entry unlocked, which is safe: a sweep there never gets a lock either.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    // A file system without locks cannot be swept either (a sweep never gets the lock), so the entry is safe.
-    (void)locked;
     struct stat held;
     struct stat named;
     return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&

@@ -1,10 +1,9 @@
 // A host that saves one scene archive and can be held in the middle of it, for the tests of saves that are killed
-// or that run beside others. Usage: vexo_held_save <texture> <target> [hold]. The scene is one triangle whose
-// material names <texture>, copied into the archive. With "hold", the save stops just before its finished archive
-// takes the target's name (its work folder and its temporary archive both in place), writes "held" to its standard
-// output and goes on when a line (or the end) comes on its standard input; a test may instead kill it there.
-// Exit status 0 when the save succeeded, 1 when it failed, 2 for wrong arguments or a hold that cannot be set up.
+// or that run beside others (see the usage below). Exit status 0 when the save succeeded, 1 when it failed, 2 for a
+// wrong command line or a hold that cannot be set up.
 #include "vexo_plugin.h"
+
+#include "platform/command_line.h"
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -102,11 +101,20 @@ std::u16string wide(const char* text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool hold = argc == 4 && std::strcmp(argv[3], "hold") == 0;
-    if (argc != 3 && !hold)
-        return 2;
-    RenameHold renames(argv[2]);
-    if (hold && !renames.install()) {
+    vexo::platform::CommandLine commandLine(
+        "vexo_held_save",
+        "usage: vexo_held_save [--hold] texture target\n"
+        "Saves a scene of one triangle, whose material names the texture, as the archive at target.\n"
+        "  --hold  stop just before the finished archive takes the target's name (its work folder and temporary\n"
+        "          archive both in place), write \"held\" on standard output, and go on when a line or the end\n"
+        "          comes on standard input\n",
+        {{"--hold"}}, 2, 2);
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const std::string texture = commandLine.operands()[0];
+    const std::string target = commandLine.operands()[1];
+    RenameHold renames(target);
+    if (commandLine.has("--hold") && !renames.install()) {
         std::perror("vexo_held_save: renames cannot be held");
         return 2;
     }
@@ -115,11 +123,11 @@ int main(int argc, char** argv) {
     VexoHandle h = CreateSession();
     VexoSetMaterialVersion(h, 1);
     VexoAddMaterial(h, u"M");
-    VexoSetMaterialStringProperty(h, u"M", u"Map", wide(argv[1]).c_str());
+    VexoSetMaterialStringProperty(h, u"M", u"Map", wide(texture.c_str()).c_str());
     MaxBeginNode(h, u"A", identity);
     MaxAddTriangle(h, u"M", triangle, nullptr, nullptr);
     MaxEndNode(h);
-    const bool saved = VexoSaveRawToVxp(h, wide(argv[2]).c_str());
+    const bool saved = VexoSaveRawToVxp(h, wide(target.c_str()).c_str());
     DestroySession(h);
     return saved ? 0 : 1;
 }
