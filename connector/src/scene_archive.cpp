@@ -10,11 +10,14 @@
 #include "vexo_material.h"
 #include "zip_folder.h"
 
+#include "platform/files.h"
 #include "platform/path.h"
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,13 +32,18 @@ constexpr std::u16string_view kWorkFolderRule = u"\\__vexo_export_temp\\textures
 
 // The archive's work folder: a new, empty folder with a unique name in the target's folder (created when missing),
 // with an empty "textures" folder in it. Unique names keep saves into one folder apart and never touch a folder
-// that was there before. The folder is removed with everything in it when the save ends, however it ends.
+// that was there before. The folder is removed with everything in it when the save ends, however it ends, or by a
+// later save into the same folder when this one was killed: the folder's lock, held for its whole life, tells those
+// later saves that it still runs (platform::sweepLeftovers).
 class WorkFolder {
 public:
     WorkFolder() = default;
     ~WorkFolder() {
-        if (!path_.empty())
-            deleteFolder(path_);
+        // Removed while still locked, so no sweep meets it half removed.
+        if (made_)
+            platform::removeTree(native_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
@@ -48,14 +56,35 @@ public:
         }
         if (!createDirectories(parent, &error))
             return false;
-        std::string pattern = nativeParent + "/__vexo_export_temp.XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            error = FileError{nativeParent, errno};
-            return false;
+        platform::sweepLeftovers(nativeParent + "/");
+        for (int attempt = 0;; ++attempt) {
+            // The name is complete before the folder exists, so that whatever fails after mkdtemp finds it to remove.
+            native_ = nativeParent + "/__vexo_export_temp.XXXXXX";
+            if (!::mkdtemp(native_.data())) {
+                error = FileError{nativeParent, errno};
+                return false;
+            }
+            made_ = true;
+            fd_ = ::open(native_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd_ < 0 && errno != ENOENT) {
+                error = FileError{native_, errno};
+                return false;
+            }
+            if (fd_ >= 0 && platform::claimTemporary(fd_, native_))
+                break;
+            // Another save's sweep removed the new folder before its lock was in place: the name is no longer ours.
+            made_ = false;
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = -1;
+            if (attempt == 15) {
+                error = FileError{nativeParent, EEXIST};
+                return false;
+            }
         }
-        path_ = utf8ToWide(pattern);
-        if (::mkdir((pattern + "/textures").c_str(), 0777) != 0) {
-            error = FileError{pattern + "/textures", errno};
+        path_ = utf8ToWide(native_);
+        if (::mkdir((native_ + "/textures").c_str(), 0777) != 0) {
+            error = FileError{native_ + "/textures", errno};
             return false;
         }
         return true;
@@ -64,6 +93,9 @@ public:
     const std::u16string& path() const { return path_; }
 
 private:
+    std::string native_;
+    bool made_ = false;
+    int fd_ = -1;
     std::u16string path_;
 };
 

@@ -54,6 +54,8 @@ bool listEntries(const std::string& root, const std::string& prefix, std::vector
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return recordFailure(error, folder, errno);
+    // Closed however the walk ends, a failed allocation included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
     bool ok = true;
     errno = 0;
     while (const dirent* item = ::readdir(dir)) {
@@ -85,7 +87,6 @@ bool listEntries(const std::string& root, const std::string& prefix, std::vector
     }
     if (ok && errno != 0)
         ok = recordFailure(error, folder, errno);
-    ::closedir(dir);
     return ok;
 }
 
@@ -127,6 +128,8 @@ void deflateChunk(Chunk& chunk) {
         chunk.ok = false;
         return;
     }
+    // Ended however the piece ends, a failed allocation of its output included.
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&stream, deflateEnd);
     if (!chunk.dictionary.empty() &&
         deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(chunk.dictionary.data()),
                              static_cast<uInt>(chunk.dictionary.size())) != Z_OK)
@@ -148,7 +151,6 @@ void deflateChunk(Chunk& chunk) {
         else if (chunk.last ? result == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out != 0))
             break;
     }
-    deflateEnd(&stream);
     chunk.output.resize(produced);
     std::vector<unsigned char>().swap(chunk.input);
     std::string().swap(chunk.dictionary);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vexo::platform {
@@ -242,7 +244,10 @@ bool writeAt(const std::string& path, const std::string& target, const FileWrite
     return fail(error, failure.path.empty() ? target : failure.path, failure.code);
 }
 
-// Removes everything in the open folder `folder` (the descriptor is taken over). 0, or the first error number.
+// Removes everything in the open folder `folder` (the descriptor is taken over). 0, or the first error number. Takes
+// no memory beyond the folder's stream, so that a folder is removed as well when memory has run out: entries go as
+// they are read, and since a removal may make the walk pass over another entry, a walk that removed anything is
+// made again.
 int removeContents(int folder) {
     DIR* dir = ::fdopendir(folder);
     if (!dir) {
@@ -250,36 +255,181 @@ int removeContents(int folder) {
         ::close(folder);
         return code;
     }
-    // The names are read first, so that the removals do not disturb the walk.
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* item = ::readdir(dir)) {
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-            names.emplace_back(item->d_name);
-    }
-    int first = errno;
+    int first = 0;
     const int fd = ::dirfd(dir);
-    for (const auto& name : names) {
-        if (::unlinkat(fd, name.c_str(), 0) == 0)
-            continue;
-        if (errno != EISDIR) {
-            first = first ? first : errno;
-            continue;
+    for (bool removed = true; removed;) {
+        removed = false;
+        ::rewinddir(dir);
+        errno = 0;
+        while (const dirent* item = ::readdir(dir)) {
+            const char* name = item->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            if (::unlinkat(fd, name, 0) == 0) {
+                removed = true;
+                continue;
+            }
+            if (errno != EISDIR) {
+                first = first ? first : errno;
+                continue;
+            }
+            const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int code = sub < 0 ? errno : removeContents(sub);
+            if (code == 0 && ::unlinkat(fd, name, AT_REMOVEDIR) == 0)
+                removed = true;
+            else
+                first = first ? first : (code ? code : errno);
+            errno = 0;
         }
-        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int code = sub < 0 ? errno : removeContents(sub);
-        if (code == 0 && ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
-            continue;
-        first = first ? first : (code ? code : errno);
+        first = first ? first : errno;
     }
     ::closedir(dir);
     return first;
 }
 
+// Closes a descriptor when its scope ends, however it ends.
+class ClosedAtEnd {
+public:
+    explicit ClosedAtEnd(int fd) : fd_(fd) {}
+    ~ClosedAtEnd() { ::close(fd_); }
+    ClosedAtEnd(const ClosedAtEnd&) = delete;
+    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+private:
+    int fd_;
+};
+
+constexpr char kSaveTemporaryPrefix[] = "__vexo_save_temp.";
+constexpr size_t kSaveTemporaryDigits = 16;
+constexpr char kWorkFolderPrefix[] = "__vexo_export_temp.";
+constexpr size_t kWorkFolderUnique = 6;
+
+// Whether `name` is `prefix` followed by exactly `count` characters that `allowed` accepts.
+bool hasUniqueTail(const char* name, const char* prefix, size_t count, bool (*allowed)(char)) {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0 || std::strlen(name) != length + count)
+        return false;
+    for (const char* c = name + length; *c; ++c) {
+        if (!allowed(*c))
+            return false;
+    }
+    return true;
+}
+
+bool isUpperHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The characters mkdtemp puts in place of its "XXXXXX".
+bool isTemplateCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+enum class LeftoverKind { None, File, Folder };
+
+// What a leftover of this name would be: a save's temporary file or an archive's work folder; None for any other
+// name.
+LeftoverKind leftoverKind(const char* name) {
+    if (hasUniqueTail(name, kSaveTemporaryPrefix, kSaveTemporaryDigits, isUpperHex))
+        return LeftoverKind::File;
+    if (hasUniqueTail(name, kWorkFolderPrefix, kWorkFolderUnique, isTemplateCharacter))
+        return LeftoverKind::Folder;
+    return LeftoverKind::None;
+}
+
+// Whether `info` describes an entry of the kind: a regular file, or a folder.
+bool isOfKind(const struct stat& info, LeftoverKind kind) {
+    return kind == LeftoverKind::Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+}
+
+// Opens the entry `name` in the folder open at `folder` when it is of the kind its name says, never through a
+// symbolic link; a device or FIFO of such a name is never opened. -1 otherwise.
+int openLeftover(int folder, const char* name, LeftoverKind kind) {
+    struct stat info;
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !isOfKind(info, kind))
+        return -1;
+    const int common = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = kind == LeftoverKind::Folder ? ::openat(folder, name, O_RDONLY | O_DIRECTORY | common)
+                                          : ::openat(folder, name, O_RDONLY | common);
+    // A finished temporary gets the mode of the file it replaces, which may not be readable.
+    if (fd < 0 && errno == EACCES && kind == LeftoverKind::File)
+        fd = ::openat(folder, name, O_WRONLY | common);
+    // The entry may have changed since it was looked at.
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !isOfKind(info, kind))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the leftover `name`, open at `fd`, from the folder open at `folder` when no running save holds its lock
+// and the name still leads to the entry that was locked. The descriptor is closed.
+void removeIfUnheld(int folder, const char* name, int fd, LeftoverKind kind) {
+    struct stat held;
+    struct stat named;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
+        ::close(fd);
+        return;
+    }
+    if (kind == LeftoverKind::File) {
+        ::unlinkat(folder, name, 0);
+        ::close(fd);
+        return;
+    }
+    // The contents go through a descriptor of their own; the lock stays on `fd` until the folder is gone.
+    const int contents = ::dup(fd);
+    if (contents >= 0 && removeContents(contents) == 0)
+        ::unlinkat(folder, name, AT_REMOVEDIR);
+    ::close(fd);
+}
+
 } // namespace
+
+void sweepLeftovers(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    try {
+        // Names alone pick the candidates, so a folder full of other files costs one read of its entries.
+        std::vector<std::pair<std::string, LeftoverKind>> candidates;
+        while (const dirent* item = ::readdir(dir)) {
+            if (item->d_name[0] != '_')
+                continue;
+            const LeftoverKind kind = leftoverKind(item->d_name);
+            if (kind != LeftoverKind::None)
+                candidates.emplace_back(item->d_name, kind);
+        }
+        for (const auto& [name, kind] : candidates) {
+            const int entry = openLeftover(fd, name.c_str(), kind);
+            if (entry >= 0)
+                removeIfUnheld(fd, name.c_str(), entry, kind);
+        }
+    } catch (const std::bad_alloc&) {
+        // A sweep that could not be made leaves the leftovers to a later save.
+    }
+    ::closedir(dir);
+}
+
+bool claimTemporary(int fd, const std::string& path) {
+    // A file system without locks leaves the entry unlocked, which is safe: a sweep there never gets a lock either.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
 
 int createTemporaryBeside(const std::string& path, const char* prefix, std::string& temporary) {
     const std::string folder = folderOf(path);
+    sweepLeftovers(folder);
     for (int attempt = 0; attempt < 16; ++attempt) {
         Guid guid;
         if (!newGuid(guid)) {
@@ -290,9 +440,14 @@ int createTemporaryBeside(const std::string& path, const char* prefix, std::stri
         std::snprintf(unique, sizeof unique, "%08X%04X%04X", guid.data1, guid.data2, guid.data3);
         temporary = folder + prefix + unique;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0 || claimTemporary(fd, temporary))
             return fd;
+        // A sweep in another save took the new file before its lock was in place: another name.
+        ::close(fd);
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -422,7 +577,9 @@ bool replaceTarget(const std::string& target, const FileWriter& write, const Str
     const bool modeKnown = exists || ::fstat(fd, &created) == 0;
     const mode_t mode = (exists ? info.st_mode : created.st_mode) & 07777;
     ::fchmod(fd, S_IRUSR | S_IWUSR);
-    ::close(fd);
+    // The descriptor holds the temporary's lock, which keeps sweeps of other saves away from it, until it has been
+    // renamed or removed.
+    const ClosedAtEnd held(fd);
     bool written = false;
     try {
         written = writeAt(temporary, target, write, error);

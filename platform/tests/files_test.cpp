@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -518,6 +520,127 @@ TEST_F(FilesTest, RemoveTreeTakesEverythingWhateverTheLengthOfItsPaths) {
     EXPECT_FALSE(removeTree(path("deep"), &error));
     EXPECT_EQ(error.code, ENOENT);
     EXPECT_TRUE(removeTree(path("kept/f")));
+}
+
+// What saves that were killed leave behind: the next save into the folder removes its temporary files and work
+// folders, but never those of a save still running (which holds their lock) nor anything of another name or kind.
+using SaveLeftoversTest = FilesTest;
+
+// Holds an exclusive lock on an entry, as a running save does.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0) << path;
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
+    }
+    ~HeldLock() { ::close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_;
+};
+
+TEST_F(SaveLeftoversTest, OnlyUnlockedEntriesOfTheSavesOwnNamingAreSwept) {
+    fs::create_directories(path("kept"));
+    write(path("kept/f"), "kept");
+    const std::string staleFile = "__vexo_save_temp.0123456789ABCDEF";
+    const std::string staleFolder = "__vexo_export_temp.aB3xY9";
+    write(path(staleFile), std::string(1000, 's'));
+    fs::create_directories(path(staleFolder + "/textures"));
+    write(path(staleFolder + "/textures/t.png"), "t");
+    ::symlink(path("kept").c_str(), path(staleFolder + "/to-kept").c_str());
+
+    const std::string heldFile = "__vexo_save_temp.FEDCBA9876543210";
+    const std::string heldFolder = "__vexo_export_temp.Held01";
+    write(path(heldFile), "running");
+    fs::create_directories(path(heldFolder + "/textures"));
+    enum Kind { File, Folder, FileLink, FolderLink, Fifo };
+    const struct {
+        const char* name;
+        Kind kind;
+    } lookAlikes[] = {
+        {"__vexo_save_temp.0123456789ABCDE", File},
+        {"__vexo_save_temp.0123456789ABCDEF0", File},
+        {"__vexo_save_temp.0123456789abcdef", File},
+        {"__vexo_save_temp.0123456789ABCDEG", File},
+        {"__vexo_save_temp_0123456789ABCDEF", File},
+        {"x__vexo_save_temp.0123456789ABCDEF", File},
+        {"__vexo_save_temp.AAAAAAAAAAAAAAAA", Folder},
+        {"__vexo_save_temp.BBBBBBBBBBBBBBBB", FileLink},
+        {"__vexo_save_temp.CCCCCCCCCCCCCCCC", Fifo},
+        {"__vexo_export_temp.File01", File},
+        {"__vexo_export_temp.Linked", FolderLink},
+        {"__vexo_export_temp.abcde", Folder},
+        {"__vexo_export_temp.abcdefg", Folder},
+        {"__vexo_export_temp.ab-def", Folder},
+        {"__vexo_export_temp", Folder},
+    };
+    std::set<std::string> expected = {"kept", "target", heldFile, heldFolder};
+    for (const auto& entry : lookAlikes) {
+        const std::string at = path(entry.name);
+        if (entry.kind == File)
+            write(at, "mine");
+        else if (entry.kind == Folder)
+            fs::create_directories(at + "/inside");
+        else if (entry.kind == Fifo)
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(::symlink(path(entry.kind == FileLink ? "kept/f" : "kept").c_str(), at.c_str()), 0);
+        expected.insert(entry.name);
+    }
+
+    {
+        const HeldLock fileLock(path(heldFile));
+        const HeldLock folderLock(path(heldFolder));
+        ASSERT_TRUE(replaceFile(path("target"), bytes("new")));
+        EXPECT_EQ(contents(), expected);
+        EXPECT_EQ(read(path(heldFile)), "running");
+        EXPECT_TRUE(fs::is_directory(path(heldFolder + "/textures")));
+    }
+    EXPECT_EQ(read(path("target")), "new");
+    EXPECT_EQ(read(path("kept/f")), "kept");
+    EXPECT_TRUE(fs::is_directory(path("__vexo_export_temp.abcde/inside")));
+
+    // Once their saves have ended, the next save takes the held ones too.
+    ASSERT_TRUE(replaceFileWith(path("other"), [&](const std::string& file, FileError&) {
+        write(file, "other");
+        return true;
+    }));
+    expected.erase(heldFile);
+    expected.erase(heldFolder);
+    expected.insert("other");
+    EXPECT_EQ(contents(), expected);
+}
+
+// A sweep that removed a new entry before its creator locked it: the creator learns that the name is no longer its
+// own, and makes another.
+TEST_F(SaveLeftoversTest, ClaimHoldsOnlyWhileTheNameLeadsToTheEntry) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> meanwhile;
+        bool claimed;
+    } cases[] = {
+        {"untouched", [](const std::string&) {}, true},
+        {"removed", [](const std::string& at) { ::unlink(at.c_str()); }, false},
+        {"removed and made again",
+         [](const std::string& at) {
+             ::unlink(at.c_str());
+             write(at, "another");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string temporary;
+        const int fd = createTemporaryBeside(path("target"), "__vexo_save_temp.", temporary);
+        ASSERT_GE(fd, 0);
+        c.meanwhile(temporary);
+        EXPECT_EQ(claimTemporary(fd, temporary), c.claimed);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+    }
+    EXPECT_TRUE(contents().empty());
 }
 
 } // namespace

@@ -47,13 +47,14 @@ using FileWriter = std::function<bool(const std::string& path, FileError& error)
 // Replaces the file at `target` as a whole, so that it ends up as an in-place rewrite would leave it but never half
 // written. `write` fills a new temporary file in the target's folder, which is renamed over the target only when the
 // write succeeded; otherwise the temporary file is removed and an earlier file at the target stays as it was (a full
-// disk never leaves a short file). A new file gets the mode a newly created file gets; a replaced one keeps the
-// permission bits of the file it replaces. A symbolic link at the target is followed to the end of its chain (each
-// relative link from the folder that holds it; ELOOP after 40 links): the temporary file is made in the folder of
-// the file at the end and renamed there, whether that file exists or not, so the links stay and a failed save
-// through a link to nothing leaves nothing (a chain that ends in a missing folder fails with ENOENT). An existing
-// target that is not a regular file (a device, a FIFO) is written in place, opened without waiting: a FIFO that no
-// one reads, or a socket, fails at once (ENXIO). Its writes never wait longer than a quarter of a second for a reader
+// disk never leaves a short file). The temporary file stays locked until then, and its making first sweeps the
+// folder of what killed saves left (sweepLeftovers). A new file gets the mode a newly created file gets; a replaced
+// one keeps the permission bits of the file it replaces. A symbolic link at the target is followed to the end of its
+// chain (each relative link from the folder that holds it; ELOOP after 40 links): the temporary file is made in the
+// folder of the file at the end and renamed there, whether that file exists or not, so the links stay and a failed
+// save through a link to nothing leaves nothing (a chain that ends in a missing folder fails with ENOENT). An
+// existing target that is not a regular file (a device, a FIFO) is written in place, opened without waiting: a FIFO
+// that no one reads, or a socket, fails at once (ENXIO). Its writes never wait longer than half a second for a reader
 // that takes no byte (then ETIMEDOUT; a reader that keeps reading gets everything) and never raise SIGPIPE on the
 // process: a reader that leaves fails the save with EPIPE. A FileWriter, which opens its file by name and would
 // block on it, writes a file without a name instead, which is then copied to such a target. A writable file in a
@@ -76,8 +77,23 @@ bool replaceFile(const std::string& target, const StreamFill& fill, FileError* e
                  const std::string& backup = {});
 
 // Creates a new empty file in the folder of `path` (a path whose folder part is used), named `prefix` followed by
-// 16 hexadecimal digits, with the mode a new file gets. Its open descriptor, or -1 with errno set.
+// 16 hexadecimal digits, with the mode a new file gets, after sweeping the folder's leftovers (sweepLeftovers). Its
+// open descriptor, which holds the file's lock (claimTemporary) until it is closed: keep it open until the file has
+// been renamed or removed. -1 with errno set on failure.
 int createTemporaryBeside(const std::string& path, const char* prefix, std::string& temporary);
+
+// Removes from `folder` ("" for the current one) what saves that were killed left there: temporary files named
+// "__vexo_save_temp." with 16 upper-case hexadecimal digits (regular files) and archive work folders named
+// "__vexo_export_temp." with the 6 characters mkdtemp puts in (folders, with everything in them). Only those whose
+// save no longer runs go: a running save holds an exclusive lock on its entry, and an entry is removed only when the
+// sweep gets that lock without waiting. Links are never followed and other names never touched; the folder's
+// entries are read once and filtered by name first. Failures are ignored: the leftovers stay for a later sweep.
+void sweepLeftovers(const std::string& folder);
+
+// Marks the file or folder just created at `path` and open at `fd` as a running save's: takes the exclusive lock
+// that sweeps test, waiting for a sweep that holds it. False when `path` no longer names the entry open at `fd` (a
+// sweep in another save removed it before the lock was taken): the caller makes a new one.
+bool claimTemporary(int fd, const std::string& path);
 
 // Removes a file, or a folder with everything in it, for good. Symbolic links are removed, never followed. Paths
 // below the given one are reached relative to their folder, so their length does not matter. False, with the
