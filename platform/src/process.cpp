@@ -33,10 +33,20 @@ std::mutex& childrenMutex() {
     return mutex;
 }
 
+std::map<pid_t, Child>* g_children = nullptr;
+
 // The children by id. Only ever touched under childrenMutex().
 std::map<pid_t, Child>& children() {
-    static auto* table = new std::map<pid_t, Child>(); // never destroyed: reaping may run during exit
+    static auto* table = g_children = new std::map<pid_t, Child>();
     return *table;
+}
+
+// The table lives until the library that holds it is unloaded, or until the very end of the process's exit, after
+// the exit handlers, which may still reap: a library function of the unload, not a static object, which the exit
+// handlers would destroy first.
+__attribute__((destructor)) void releaseChildren() {
+    delete g_children;
+    g_children = nullptr;
 }
 
 int exitStatusOf(int waitStatus) {

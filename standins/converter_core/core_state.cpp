@@ -4,9 +4,22 @@
 
 namespace vxr_core {
 
+namespace {
+
+CoreState* g_state = nullptr;
+
+// The state lives from its first use until the library is unloaded, or until the very end of the process's exit,
+// after every exit handler (the plug-in may still call in from its own): a library function of the unload, not a
+// static object, which the exit handlers would destroy first.
+__attribute__((destructor)) void releaseState() {
+    delete g_state;
+    g_state = nullptr;
+}
+
+} // namespace
+
 CoreState& CoreState::instance() {
-    // Never destroyed: the plug-in may still call in while the process ends.
-    static CoreState* state = new CoreState;
+    static CoreState* state = g_state = new CoreState;
     return *state;
 }
 

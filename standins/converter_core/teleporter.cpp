@@ -27,8 +27,20 @@ std::u16string pluginFilePath() {
 
 using vxr_core::CoreState;
 
+namespace {
+
+Teleporter* g_teleporter = nullptr;
+
+// Deleted as the state is: when the library is unloaded, or last in the process's exit.
+__attribute__((destructor)) void releaseTeleporter() {
+    delete g_teleporter;
+    g_teleporter = nullptr;
+}
+
+} // namespace
+
 Teleporter* Teleporter::getInstance() {
-    static Teleporter* instance = new Teleporter;
+    static Teleporter* instance = g_teleporter = new Teleporter;
     return instance;
 }
 
