@@ -40,6 +40,12 @@ inline std::string processNamespace() {
     return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
 }
 
+// Whether the launcher runs this process (or its ancestor in the same process list).
+inline bool insideOwnNamespaces() {
+    const char* inside = std::getenv(kInsideVariable);
+    return inside && processNamespace() == inside;
+}
+
 inline bool hasArgument(int argc, char** argv, const char* wanted) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], wanted) == 0)
@@ -70,8 +76,7 @@ inline bool answersHelp(int argc, char** argv, const char* purpose, Framework fr
 // Runs the program again through the launcher unless it already runs inside namespaces of its own; returns only
 // when it goes on here. A test listing runs no test, so it goes on without them.
 inline void enterOwnNamespaces(int argc, char** argv, const char* launcher) {
-    const char* inside = std::getenv(kInsideVariable);
-    if ((inside && processNamespace() == inside) || hasArgument(argc, argv, "--gtest_list_tests"))
+    if (insideOwnNamespaces() || hasArgument(argc, argv, "--gtest_list_tests"))
         return;
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
