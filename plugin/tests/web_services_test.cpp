@@ -444,8 +444,13 @@ TEST(UpdateCheck, AnAnswerOfMoreThan64KiBIsRefusedHoweverItIsFramed) {
         UpdateInfo info;
         const auto start = std::chrono::steady_clock::now();
         CheckPluginUpdate(&info);
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::printf("[ measure  ] %llu bytes, %s: %lld ms (a bare check %lld ms)\n",
+                    static_cast<unsigned long long>(c.size), c.framing == Framing::Length ? "announced" : "chunked",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(bare).count()));
         // The refusal ends the request at the limit, not at the time-out.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, bare + kBusyMachineMargin);
+        EXPECT_LT(took, bare + kBusyMachineMargin);
         EXPECT_EQ(info.hasUpdate.load(), c.hasUpdate)
             << c.size << " bytes of '" << c.filler << "', " << (c.framing == Framing::Length ? "announced" : "chunked");
     }
