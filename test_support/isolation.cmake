@@ -16,6 +16,6 @@ endfunction()
 # launcher's path). Call before gtest_discover_tests.
 function(vexo_isolate_tests target)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "$<TARGET_FILE:vexo_isolate>")
-    target_compile_definitions(${target} PRIVATE "VEXO_ISOLATE=\"$<TARGET_FILE:vexo_isolate>\"")
+    target_compile_definitions(${target} PRIVATE "VEXO_TEST_ISOLATED_BY=\"$<TARGET_FILE:vexo_isolate>\"")
     add_dependencies(${target} vexo_isolate)
 endfunction()

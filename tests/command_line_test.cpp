@@ -179,7 +179,7 @@ protected:
 };
 
 // -h and --help print the usage, with where the framework's own options are listed, and run no test: no
-// framework output, no namespaces entered (nothing else on standard error), nothing left behind.
+// framework output, no display needed, nothing left behind.
 TEST_P(TestProgramCommandLine, HelpPrintsTheUsageAndRunsNoTest) {
     const bool qtTest = GetParam().name.rfind("vxr_qt_", 0) == 0;
     for (const std::vector<std::string>& arguments :
@@ -189,14 +189,16 @@ TEST_P(TestProgramCommandLine, HelpPrintsTheUsageAndRunsNoTest) {
         EXPECT_EQ(result.status, 0) << GetParam().name << " " << shown << "\n" << result.err;
         EXPECT_EQ(result.out.rfind("usage: " + GetParam().name + " [", 0), 0u) << GetParam().name << "\n" << result.out;
         EXPECT_NE(result.out.find(qtTest ? " -help " : " --gtest_help."), std::string::npos) << result.out;
-        EXPECT_EQ(result.out.find("namespaces of its own") != std::string::npos,
+        EXPECT_EQ(result.out.find("It runs itself in namespaces of its own") != std::string::npos,
                   GetParam().kind == CommandLineKind::IsolatedTests)
             << GetParam().name << "\n"
             << result.out;
-        for (const char* ranSomething : {"[==========]", "[ RUN", "[  SKIPPED", "********* Start testing", "Totals:"})
-            EXPECT_EQ(result.out.find(ranSomething), std::string::npos) << GetParam().name << " " << shown << "\n"
-                                                                        << result.out;
-        EXPECT_EQ(result.err, "") << GetParam().name << " " << shown;
+        // Standard error may hold what the program's libraries log as they load (the plug-in's host log).
+        for (const char* ranSomething : {"[==========]", "[ RUN", "[  SKIPPED", "********* Start testing",
+                                         "Totals:", "could not connect to display", "vexo_isolate:"})
+            EXPECT_EQ((result.out + result.err).find(ranSomething), std::string::npos)
+                << GetParam().name << " " << shown << "\n"
+                << result.out << result.err;
         expectNothingCreated(shown);
     }
 }

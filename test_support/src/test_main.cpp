@@ -1,5 +1,5 @@
 // The main of the GoogleTest programs: the usage for -h and --help, namespaces of its own for a program whose tests
-// need them (the build defines VEXO_ISOLATE for those), then every test the command line selects.
+// need them (the build defines VEXO_TEST_ISOLATED_BY for those), then every test the command line selects.
 #include "test_support/test_program.h"
 
 #include <gtest/gtest.h>

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-// The launcher's path, given by the build to the programs that run in namespaces of their own.
-#ifdef VEXO_ISOLATE
-#define VEXO_TEST_LAUNCHER VEXO_ISOLATE
+// The launcher's path, given by the build to the test programs that run in namespaces of their own.
+#ifdef VEXO_TEST_ISOLATED_BY
+#define VEXO_TEST_LAUNCHER VEXO_TEST_ISOLATED_BY
 #else
 #define VEXO_TEST_LAUNCHER nullptr
 #endif
