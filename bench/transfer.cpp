@@ -15,6 +15,10 @@
 // exits with 1 otherwise), and reports the stand-in's time per pass and its share of the pass: hashing the arrays
 // (standin_hash_ms, standin_hash_share) and the first reads of the mapping's pages before it (standin_pagein_ms,
 // standin_pagein_share), which measure how fast this machine maps memory shared by another process.
+//
+// The stand-in renderer listens on the renderer's fixed mapping names and port, so the program runs in namespaces of
+// its own, where no other renderer, demo or test sees them: started outside, it runs itself again through the
+// launcher vexo_isolate.
 #include "benchmark_main.h"
 #include "scene_loader.h"
 #include "scene_walker.h"
@@ -30,6 +34,8 @@
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/version.h"
+
+#include "test_support/test_program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -581,8 +587,12 @@ void BM_MappingCreate(benchmark::State& state, const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Google Benchmark takes its options out of argv; the run inside the namespaces gets them all again.
+    std::vector<char*> given(argv, argv + argc);
+    given.push_back(nullptr);
     if (const int code = bench::initializeBenchmarks(argc, argv); code >= 0)
         return code;
+    test_program::enterOwnNamespaces(static_cast<int>(given.size()) - 1, given.data(), VEXO_ISOLATE);
     // A home of its own: the connector looks for the renderer's installation there and finds none.
     std::string folder = (std::filesystem::temp_directory_path() / "vexo-transfer-bench.XXXXXX").string();
     if (!::mkdtemp(folder.data()))

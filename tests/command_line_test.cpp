@@ -1,6 +1,7 @@
 // The command line of every program the build makes (the table comes from the build, see CMakeLists.txt): --help
 // and -h print the usage on standard output and end with 0; an unknown option prints one line and the usage on
-// standard error and ends with 2; and none of it leaves anything in the working folder or the home folders.
+// standard error and ends with 2; and none of it leaves anything in the working folder or the home folders. The test
+// programs answer --help and -h alike, without running a test, with or without a display.
 #include "programs.h"
 
 #include <gtest/gtest.h>
@@ -69,13 +70,17 @@ protected:
     // outside the working folder.
     ProgramRun run(const std::vector<std::string>& arguments) {
         const fs::path out = root_ / "output/out", err = root_ / "output/err";
-        std::vector<std::string> environment = {
-            "HOME=" + (root_ / "home").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-            "XDG_DATA_HOME=" + (root_ / "data").string(), "QT_QPA_PLATFORM=offscreen"};
+        std::vector<std::string> environment = {"HOME=" + (root_ / "home").string(),
+                                                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                                                "XDG_DATA_HOME=" + (root_ / "data").string()};
+        if (!withoutDisplay_)
+            environment.push_back("QT_QPA_PLATFORM=offscreen");
         for (char** variable = environ; *variable; ++variable) {
             const std::string entry = *variable;
             const std::string name = entry.substr(0, entry.find('='));
-            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME" && name != "QT_QPA_PLATFORM")
+            const bool display = name == "DISPLAY" || name == "WAYLAND_DISPLAY";
+            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME" && name != "QT_QPA_PLATFORM" &&
+                !(display && withoutDisplay_))
                 environment.push_back(entry);
         }
         std::vector<std::string> argv = {GetParam().path};
@@ -118,6 +123,7 @@ protected:
     }
 
     fs::path root_;
+    bool withoutDisplay_ = false; // no display and no QT_QPA_PLATFORM, as on a build server
 };
 
 TEST_P(ProgramCommandLine, HelpPrintsTheUsageOnStandardOutput) {
@@ -163,10 +169,45 @@ TEST_P(ProgramCommandLine, UnknownOptionEndsWithOneLineAndTheUsage) {
     }
 }
 
+// The test programs: their test framework reads the rest of the command line, so only the usage is theirs.
+class TestProgramCommandLine : public ProgramCommandLine {
+protected:
+    void SetUp() override {
+        ProgramCommandLine::SetUp();
+        withoutDisplay_ = true;
+    }
+};
+
+// -h and --help print the usage, with where the framework's own options are listed, and run no test: no
+// framework output, no display needed, nothing left behind.
+TEST_P(TestProgramCommandLine, HelpPrintsTheUsageAndRunsNoTest) {
+    const bool qtTest = GetParam().name.rfind("vxr_qt_", 0) == 0;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--gtest_filter=*", "-h"}, {"--no-such-option", "--help"}}) {
+        const std::string shown = arguments.front() + (arguments.size() > 1 ? " " + arguments.back() : "");
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.status, 0) << GetParam().name << " " << shown << "\n" << result.err;
+        EXPECT_EQ(result.out.rfind("usage: " + GetParam().name + " [", 0), 0u) << GetParam().name << "\n" << result.out;
+        EXPECT_NE(result.out.find(qtTest ? " -help " : " --gtest_help."), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("It runs itself in namespaces of its own") != std::string::npos,
+                  GetParam().kind == CommandLineKind::IsolatedTests)
+            << GetParam().name << "\n"
+            << result.out;
+        // Standard error may hold what the program's libraries log as they load (the plug-in's host log).
+        for (const char* ranSomething : {"[==========]", "[ RUN", "[  SKIPPED", "********* Start testing",
+                                         "Totals:", "could not connect to display", "vexo_isolate:"})
+            EXPECT_EQ((result.out + result.err).find(ranSomething), std::string::npos)
+                << GetParam().name << " " << shown << "\n"
+                << result.out << result.err;
+        expectNothingCreated(shown);
+    }
+}
+
 std::string programName(const testing::TestParamInfo<Program>& info) {
     return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommandLine, testing::ValuesIn(kPrograms), programName);
+INSTANTIATE_TEST_SUITE_P(TestPrograms, TestProgramCommandLine, testing::ValuesIn(kTestPrograms), programName);
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs the README's command for the installed plug-in exactly as the README writes it, from the build folder and
-# without LD_LIBRARY_PATH, with P the installed plug-in folder; once the host has started the plug-in, lists the
+# without LD_LIBRARY_PATH, a display or QT_QPA_PLATFORM (other than the command's own), with P the installed plug-in
+# folder; once the host has started the plug-in, lists the
 # libraries that the host process has mapped and checks that the plug-in runs on the installed connector and dialog
 # libraries (and on no copy of them from the build) beside the outside libraries that the host provides.
 # usage: installed_host_test.sh README BUILD_DIR PREFIX PLUGIN_DIR WORK_DIR
@@ -17,8 +18,9 @@ fail() {
     exit 1
 }
 
-# The command as the README writes it: the host's path in the build folder, then its arguments.
-command=$(grep -o 'standins/max_host/max_host --plugin P/[^`]*' "$readme" | head -n 1)
+# The command as the README writes it: the environment it sets, the host's path in the build folder, then its
+# arguments.
+command=$(grep -oE '^([A-Z_]+=[^ ]+ )*standins/max_host/max_host --plugin P/[^`]*' "$readme" | head -n 1)
 [ -n "$command" ] || fail "$readme names no command 'standins/max_host/max_host --plugin P/...'"
 echo "README: $command"
 command=$(sed -E "s#(^| |=)P(/| |\$)#\\1${plugin_dir}\\2#g; s#(^| |=)P(/| |\$)#\\1${plugin_dir}\\2#g" <<<"$command")
@@ -27,7 +29,8 @@ echo "run in $build: $command"
 
 mkdir -p "$work"
 cd "$build" || fail "no build folder $build"
-env -u LD_LIBRARY_PATH "${args[@]}" >"$work/host.out" 2>"$work/host.err" &
+env -u LD_LIBRARY_PATH -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "${args[@]}" >"$work/host.out" \
+    2>"$work/host.err" &
 host=$!
 
 stop_host() {

@@ -6,6 +6,7 @@
 #include "ui_skp_exp_dialog.h"
 
 #include "modal_runner.h"
+#include "qt_test_main.h"
 
 #include <QFileDialog>
 #include <QHoverEvent>
@@ -331,5 +332,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExportDialogTest)
+VXR_QT_TEST_MAIN(ExportDialogTest)
 #include "export_dialog_test.moc"

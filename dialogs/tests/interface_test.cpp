@@ -13,6 +13,8 @@
 #include "update_dialog.h"
 #include "wait_pane.h"
 
+#include "qt_test_main.h"
+
 #include <QMetaMethod>
 #include <QtTest>
 
@@ -111,5 +113,5 @@ private slots:
     void exportRecordIsNotAMetaType() { QCOMPARE(QMetaType::type("QExportOptions"), int(QMetaType::UnknownType)); }
 };
 
-QTEST_MAIN(InterfaceTest)
+VXR_QT_TEST_MAIN(InterfaceTest)
 #include "interface_test.moc"

@@ -4,6 +4,8 @@
 #include "dialog_gallery.h"
 #include "layout_check.h"
 
+#include "qt_test_main.h"
+
 #include <QTranslator>
 #include <QtTest>
 
@@ -57,5 +59,5 @@ private:
     QTranslator chinese;
 };
 
-QTEST_MAIN(LayoutTest)
+VXR_QT_TEST_MAIN(LayoutTest)
 #include "layout_test.moc"

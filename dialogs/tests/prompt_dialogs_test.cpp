@@ -8,6 +8,7 @@
 #include "ui_coordinate_tips_dialog.h"
 
 #include "modal_runner.h"
+#include "qt_test_main.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -148,5 +149,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PromptDialogsTest)
+VXR_QT_TEST_MAIN(PromptDialogsTest)
 #include "prompt_dialogs_test.moc"

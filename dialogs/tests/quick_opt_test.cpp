@@ -5,6 +5,8 @@
 #include "ui_progress_bar.h"
 #include "ui_quick_opt.h"
 
+#include "qt_test_main.h"
+
 #include <QtTest>
 
 class QuickOptTest : public QObject {
@@ -89,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(QuickOptTest)
+VXR_QT_TEST_MAIN(QuickOptTest)
 #include "quick_opt_test.moc"

@@ -3,6 +3,8 @@
 #include "settings.h"
 #include "ui_settings.h"
 
+#include "qt_test_main.h"
+
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QToolTip>
@@ -217,5 +219,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SettingsDialogTest)
+VXR_QT_TEST_MAIN(SettingsDialogTest)
 #include "settings_dialog_test.moc"

@@ -12,6 +12,8 @@
 #include "wait_pane.h"
 #include "ui_quick_opt.h"
 
+#include "qt_test_main.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
@@ -143,5 +145,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TranslationTest)
+VXR_QT_TEST_MAIN(TranslationTest)
 #include "translation_test.moc"

@@ -5,6 +5,7 @@
 #include "ui_update_dialog.h"
 
 #include "modal_runner.h"
+#include "qt_test_main.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -118,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(UpdateTest)
+VXR_QT_TEST_MAIN(UpdateTest)
 #include "update_test.moc"

@@ -1,6 +1,8 @@
 // The fonts of the painted pictures' texts, painted as the pictures paint them.
 #include "dialog_pictures.h"
 
+#include "test_support/test_program.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -78,6 +80,7 @@ TEST(PictureFont, DotsOfIAndJStandApartFromTheirStemsAtEverySize) {
 
 // Lists the tests without a Qt application, which the platform plug-in makes leak; runs them in an offscreen one.
 int main(int argc, char** argv) {
+    test_program::start(argc, argv, test_program::Framework::GoogleTest, VEXO_TEST_PURPOSE, VEXO_TEST_LAUNCHER);
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();

@@ -1,6 +1,8 @@
 // The GIF writer, read back frame by frame through Qt's own GIF reader.
 #include "gif_writer.h"
 
+#include "test_support/test_program.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
@@ -93,6 +95,7 @@ TEST(GifWriter, NothingForNoFramesOrFramesOfDifferentSizes) {
 
 // Qt finds its GIF reader among its plug-ins; reading images needs no window system.
 int main(int argc, char** argv) {
+    test_program::start(argc, argv, test_program::Framework::GoogleTest, VEXO_TEST_PURPOSE, VEXO_TEST_LAUNCHER);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

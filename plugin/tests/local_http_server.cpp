@@ -70,9 +70,12 @@ void LocalHttpServer::streamAnswer(const Stream& stream, const std::string& cont
     // filler bytes that every piece reuses.
     auto block = std::make_shared<const std::string>(64 * 1024, stream.filler);
     auto writePiece = [stream, block](uint64_t offset, uint64_t limit, httplib::DataSink& sink) {
-        if (offset < stream.head.size())
-            return sink.write(stream.head.data() + offset, std::min<uint64_t>(limit, stream.head.size() - offset));
-        return sink.write(block->data(), std::min<uint64_t>(limit, block->size()));
+        const bool fromHead = offset < stream.head.size();
+        const uint64_t size = std::min<uint64_t>(limit, fromHead ? stream.head.size() - offset : block->size());
+        const bool written = sink.write(fromHead ? stream.head.data() + offset : block->data(), size);
+        if (written)
+            *stream.streamed += size;
+        return written;
     };
     if (stream.framing == Framing::Length) {
         response.set_content_provider(stream.size, contentType,
@@ -155,7 +158,13 @@ void LocalHttpServer::answerStream(int status, const std::string& contentType, c
     status_ = status;
     contentType_ = contentType;
     answer_.clear();
-    stream_ = Stream{head, filler, size, framing};
+    streamed_ = std::make_shared<std::atomic<uint64_t>>(0);
+    stream_ = Stream{head, filler, size, framing, streamed_};
+}
+
+uint64_t LocalHttpServer::streamedBytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return streamed_ ? streamed_->load() : 0;
 }
 
 SilentServer::SilentServer() : socket_(vexo::test::loopbackListener(port_, 16)) {}

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -72,6 +73,9 @@ public:
     // answer of any size is ever held whole. The stream ends early when the client stops reading.
     void answerStream(int status, const std::string& contentType, const std::string& head, char filler, uint64_t size,
                       Framing framing);
+    // The bytes of the streamed answers (since the last answerStream) that the server has handed to the connection:
+    // what the client read, and at most what the socket buffers between the two hold besides.
+    uint64_t streamedBytes();
 
 private:
     struct Stream {
@@ -79,6 +83,7 @@ private:
         char filler = ' ';
         uint64_t size = 0;
         Framing framing = Framing::Length;
+        std::shared_ptr<std::atomic<uint64_t>> streamed;
     };
     static void streamAnswer(const Stream& stream, const std::string& contentType, httplib::Response& response);
 
@@ -94,6 +99,7 @@ private:
     std::string contentType_ = "application/json";
     std::string answer_;
     std::optional<Stream> stream_;
+    std::shared_ptr<std::atomic<uint64_t>> streamed_;
 };
 
 // A socket on 127.0.0.1 that listens but never accepts: connections complete and then hear nothing.

@@ -1,5 +1,7 @@
 #include "private_network.h"
 
+#include "test_support/test_program.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -98,8 +100,11 @@ PrivateNetwork enterPrivateNetwork() {
     return network;
 }
 
-// Static initialisation runs before main starts any thread.
-const PrivateNetwork g_network = enterPrivateNetwork();
+// Static initialisation runs before main starts any thread. Outside the launcher's namespaces main runs the program
+// again through the launcher (or only prints its usage or lists its tests), so the network is entered inside only.
+const PrivateNetwork g_network = test_program::insideOwnNamespaces()
+                                     ? enterPrivateNetwork()
+                                     : PrivateNetwork{false, "outside the test launcher's namespaces"};
 
 // The DNS answer to one query: the header and question copied, an A record for 127.0.0.1 when an A record was
 // asked for. Empty when the query cannot be read.

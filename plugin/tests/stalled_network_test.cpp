@@ -7,6 +7,7 @@
 #include "plugin_test_support.h"
 #include "private_network.h"
 #include "tandem_control.h"
+#include "update_check.h"
 #include "web_services.h"
 
 #include <gtest/gtest.h>
@@ -94,10 +95,14 @@ protected:
 } // namespace
 
 TEST_P(StalledResolver, StartUpCommandsAndUnloadKeepTheirBounds) {
+    // The update check's total time-out, the name lookup included, is cut to two seconds: a start-up that waited for
+    // the stalled lookup takes ten (the resolver's two tries) or twenty, while one that keeps the bound ends in two,
+    // and the five seconds between are the margin of a busy machine.
+    GetUpdateRequestLimits() = {1000, 2000};
     maxLinker plugin;
     const auto startUp = timeOf([&] { plugin.Start(); });
     std::printf("[ timing   ] %s: start-up %lld ms\n", GetParam().name, static_cast<long long>(startUp.count()));
-    EXPECT_LT(startUp.count(), 5500);
+    EXPECT_LT(startUp.count(), 2000 + 5000);
     EXPECT_GT(dns->queries(), 0) << "the update service's name was never looked up";
     EXPECT_FALSE(hasThread("vexo-update"));
 

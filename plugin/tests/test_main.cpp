@@ -5,6 +5,7 @@
 #include "plugin_state.h"
 
 #include "host.h"
+#include "test_support/test_program.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -34,6 +35,7 @@ const std::string& configFolder() {
 } // namespace plugin_test
 
 int main(int argc, char** argv) {
+    test_program::start(argc, argv, test_program::Framework::GoogleTest, VEXO_TEST_PURPOSE, VEXO_TEST_LAUNCHER);
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no host (and no display).
     if (::testing::GTEST_FLAG(list_tests))

@@ -92,6 +92,23 @@ void offerUpdate(LocalHttpServer& service, const std::string& latestVersion) {
     GetWebServices().updateServiceBase = service.base();
 }
 
+// A request whose end the tests time gets a total time-out of a minute, so that an answer that is read to its end or
+// a refusal that waits for the time-out takes far longer than the bound the test sets: the time of a bare update
+// check of the same run, with a margin that no busy machine eats.
+constexpr long kPatientTotalTimeoutMs = 60000;
+constexpr auto kBusyMachineMargin = std::chrono::seconds(20);
+
+// Times a bare update check against a small positive answer; the service's answer is changed.
+std::chrono::steady_clock::duration bareUpdateCheck(LocalHttpServer& service) {
+    offerUpdate(service, "3.1");
+    UpdateInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    CheckPluginUpdate(&info);
+    const auto bare = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(info.hasUpdate.load());
+    return bare;
+}
+
 } // namespace
 
 TEST(FormEncoding, KeepsUnreservedTurnsSpacesToPlusAndEscapesTheRest) {
@@ -419,14 +436,21 @@ TEST(UpdateCheck, AnAnswerOfMoreThan64KiBIsRefusedHoweverItIsFramed) {
         {kPositiveAnswer, ' ', 64 * 1024 + 1, Framing::Chunked, false},
         {"", '[', 64 * 1024, Framing::Chunked, false},
     };
+    GetUpdateRequestLimits().totalTimeoutMs = kPatientTotalTimeoutMs;
     LocalHttpServer service;
-    GetWebServices().updateServiceBase = service.base();
+    const auto bare = bareUpdateCheck(service);
     for (const auto& c : cases) {
         service.answerStream(200, "application/json", c.head, c.filler, c.size, c.framing);
         UpdateInfo info;
         const auto start = std::chrono::steady_clock::now();
         CheckPluginUpdate(&info);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5500ms);
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::printf("[ measure  ] %llu bytes, %s: %lld ms (a bare check %lld ms)\n",
+                    static_cast<unsigned long long>(c.size), c.framing == Framing::Length ? "announced" : "chunked",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(bare).count()));
+        // The refusal ends the request at the limit, not at the time-out.
+        EXPECT_LT(took, bare + kBusyMachineMargin);
         EXPECT_EQ(info.hasUpdate.load(), c.hasUpdate)
             << c.size << " bytes of '" << c.filler << "', " << (c.framing == Framing::Length ? "announced" : "chunked");
     }
@@ -458,10 +482,12 @@ class HostileUpdateAnswer : public ::testing::TestWithParam<HostileAnswer> {};
 
 TEST_P(HostileUpdateAnswer, EndsStartUpOnTimeWithinBoundedMemoryAndOffersNothing) {
     const HostileAnswer& answer = GetParam();
+    GetUpdateRequestLimits().totalTimeoutMs = kPatientTotalTimeoutMs;
     LocalHttpServer service(Scheme::Https);
+    GetWebServices().caFile = service.caFile();
+    const auto bare = bareUpdateCheck(service);
     service.answerStream(200, "application/json", answer.head, answer.filler, answer.size, answer.framing);
     GetWebServices().updateServiceBase = service.base();
-    GetWebServices().caFile = service.caFile();
     maxLinker plugin;
     const PeakMemoryGrowth memory;
     const auto start = std::chrono::steady_clock::now();
@@ -471,9 +497,12 @@ TEST_P(HostileUpdateAnswer, EndsStartUpOnTimeWithinBoundedMemoryAndOffersNothing
     std::printf("[ measure  ] %s: start-up %lld ms, peak resident memory up %ld KiB\n", answer.name,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(startUp).count()),
                 grownKb);
-    EXPECT_LT(startUp, 5500ms);
+    // Reading past the limit, even without holding what it reads, would take the whole answer from the server (the
+    // socket buffers hold a few MiB); waiting for the time-out would take a minute.
+    EXPECT_LT(startUp, bare + kBusyMachineMargin);
+    EXPECT_LE(service.streamedBytes(), 64 * kMiB);
     EXPECT_LE(grownKb, 16 * 1024);
-    EXPECT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests().size(), 2u);
     EXPECT_FALSE(UpdateInfo::Instance()->hasUpdate.load());
     plugin.Stop();
 }

@@ -7,6 +7,8 @@
 // The program enters the namespaces, starts the first process of the new process list, which starts the test and
 // reaps every process left to it; when the test ends, that first process ends, and with it whatever the test left
 // running. The test's wait status is passed back out, so a test killed by a signal is reported as such.
+#include "test_support/test_program.h"
+
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
@@ -103,6 +105,12 @@ void report(int fd, char kind, const std::string& text) {
         report(reportFd, 'r', failure("mounting the process list's own /proc"));
         ::_exit(0);
     }
+    // Tells the test that it runs inside, so that a test program that enters its namespaces by itself when run by
+    // hand does not do so again.
+    char processList[128];
+    const ssize_t named = ::readlink("/proc/self/ns/pid", processList, sizeof processList - 1);
+    if (named > 0)
+        ::setenv(test_program::kInsideVariable, std::string(processList, static_cast<size_t>(named)).c_str(), 1);
     const pid_t test = ::fork();
     if (test < 0) {
         report(reportFd, 'e', failure("fork"));

@@ -74,6 +74,8 @@ TEST_F(IsolatedRunTest, TheProgramSeesOnlyItsOwnSharedMemoryProcessesAndNetwork)
         {"only its own processes in /proc", "set -- /proc/[0-9]*; [ $# -eq 2 ]"},
         // /proc/net/tcp lists the sockets of the reader's network: inside, not even this test's listener.
         {"no listener of the outside network", "[ $(wc -l < /proc/net/tcp) -eq 1 ]"},
+        // What keeps a test program that enters its namespaces by itself from doing so once more.
+        {"told that it runs inside", "[ \"$VEXO_OWN_NAMESPACES\" = \"$(readlink /proc/self/ns/pid)\" ]"},
     };
     for (const Case& c : cases) {
         const Outcome run = isolated(c.script);

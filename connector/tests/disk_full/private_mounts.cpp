@@ -1,5 +1,7 @@
 #include "private_mounts.h"
 
+#include "test_support/test_program.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -63,7 +65,9 @@ SmallFileSystem::~SmallFileSystem() {
 }
 
 int main(int argc, char** argv) {
-    // First of all: a process with more than one thread cannot enter a user namespace.
+    // Before all else: the usage, or the launcher's namespaces when run by hand.
+    test_program::start(argc, argv, test_program::Framework::GoogleTest, VEXO_TEST_PURPOSE, VEXO_TEST_LAUNCHER);
+    // First of all after that: a process with more than one thread cannot enter a user namespace.
     enterPrivateMountNamespace();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

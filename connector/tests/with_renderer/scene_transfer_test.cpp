@@ -410,7 +410,11 @@ TEST(SceneTransferWithoutRoom, AMappingThatCannotBeMadeEndsTheConnection) {
     ASSERT_GT(length, 0);
     self[length] = '\0';
     std::filesystem::create_directories(VEXO_TEST_SCRATCH);
-    const std::string output = std::string(VEXO_TEST_SCRATCH) + "/tiny-shm-" + std::to_string(::getpid()) + ".out";
+    // Made unique by mkstemp: the process id repeats in every run's own process list.
+    std::string output = std::string(VEXO_TEST_SCRATCH) + "/tiny-shm-XXXXXX";
+    const int outputFd = ::mkstemp(output.data());
+    ASSERT_GE(outputFd, 0);
+    ::close(outputFd);
     const std::string command = "unshare -rm '" + std::string(self) +
                                 "' --gtest_also_run_disabled_tests "
                                 "--gtest_filter=SceneTransferTest.DISABLED_InATinySharedMemoryFolder >'" +
