@@ -1,0 +1,168 @@
+// Loads the connector, runs one of its parallel paths, unloads it and prints the process's thread counts before the
+// load, right after the path and after the unload, as "threads <before> <during> <after>". The program links
+// neither the connector nor the parallel library, so that both leave the process with the unload.
+//
+// Usage: vexo_unload_probe <library> <path> <folder>, where <path> is one of
+//   processed-file  a merged model file: the world transforms and the merge of single-instanced meshes
+//   raw-archive     a raw scene archive: the archive pipeline alone
+//   reorder         a node whose triangles come in one batch in another axis order (no save)
+//   processed-archive  a merged scene archive of reordered nodes: every path at once
+//   fork            a merged scene archive, then a forked child that must exit within seconds
+// Exit status 0 when every step worked, 1 when one failed (said on standard error), 2 for a wrong command line.
+#include "vexo_plugin.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Triangles a node gives in one batch: past 2^17 triples, the count from which the reordering of a batch may
+// spread over the worker threads.
+constexpr uint32_t kTriangles = 50000;
+constexpr int kNodes = 4;
+
+int threadCount() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(tasks);
+    return count;
+}
+
+std::u16string wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "unload_probe: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// The exports the paths use, looked up by name in the loaded library.
+struct Connector {
+    explicit Connector(void* library) : library_(library) {}
+
+    template <typename F> F* get(const char* name) {
+        void* symbol = dlsym(library_, name);
+        if (!symbol)
+            fail(std::string("no export ") + name);
+        return reinterpret_cast<F*>(symbol);
+    }
+
+    void* library_;
+};
+
+// Builds kNodes nodes of one material, each under its own translation and scale, so that the processed paths have
+// single-instanced meshes to bring into world space and merge.
+void buildScene(Connector& connector, VexoHandle session, int32_t order) {
+    auto beginNode = connector.get<decltype(MaxBeginNode)>("MaxBeginNode");
+    auto addTriangles = connector.get<decltype(MaxAddTriangles)>("MaxAddTriangles");
+    auto endNode = connector.get<decltype(MaxEndNode)>("MaxEndNode");
+    std::vector<float> positions(size_t(kTriangles) * 9);
+    std::vector<float> normals(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = float(i % 1000) * 0.01f;
+        normals[i] = (i % 3 == 2) ? 1.0f : 0.0f;
+    }
+    for (int node = 0; node < kNodes; ++node) {
+        const float scale = 1.0f + float(node);
+        const float matrix[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, float(node) * 10.0f, 2, 3, 1};
+        const std::u16string name = u"Node" + wide(std::to_string(node));
+        beginNode(session, name.c_str(), matrix);
+        addTriangles(session, u"Shared", kTriangles, positions.data(), normals.data(), nullptr, order);
+        endNode(session);
+    }
+}
+
+// A child made by fork after the parallel loops ran exits at once; the test fails if it has not gone in 30 s.
+void forkAndExit() {
+    const pid_t child = fork();
+    if (child < 0)
+        fail("fork failed");
+    if (child == 0)
+        std::exit(0);
+    for (int waited = 0; waited < 3000; ++waited) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            if (WIFSIGNALED(status))
+                fail("the forked child ended by signal " + std::to_string(WTERMSIG(status)));
+            if (WEXITSTATUS(status) != 0)
+                fail("the forked child exited with " + std::to_string(WEXITSTATUS(status)));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    fail("the forked child still ran after 30 s");
+}
+
+void runPath(Connector& connector, const std::string& path, const std::string& folder) {
+    auto createSession = connector.get<decltype(CreateSession)>("CreateSession");
+    auto destroySession = connector.get<decltype(DestroySession)>("DestroySession");
+    VexoHandle session = createSession();
+    if (!session)
+        fail("no session");
+    const std::u16string model = wide(folder + "/scene.model");
+    const std::u16string archive = wide(folder + "/scene.vxp");
+    if (path == "processed-file") {
+        buildScene(connector, session, 0);
+        connector.get<decltype(VexoSaveProcessedToFile)>("VexoSaveProcessedToFile")(session, model.c_str());
+    } else if (path == "raw-archive") {
+        buildScene(connector, session, 0);
+        if (!connector.get<decltype(VexoSaveRawToVxp)>("VexoSaveRawToVxp")(session, archive.c_str()))
+            fail("the raw archive was not written");
+    } else if (path == "reorder") {
+        buildScene(connector, session, 5);
+    } else if (path == "processed-archive" || path == "fork") {
+        buildScene(connector, session, 5);
+        if (!connector.get<decltype(VexoSaveProcessedToVxp)>("VexoSaveProcessedToVxp")(session, archive.c_str()))
+            fail("the processed archive was not written");
+        if (path == "fork")
+            forkAndExit();
+    } else {
+        std::fprintf(stderr, "unload_probe: unknown path %s\n", path.c_str());
+        std::exit(2);
+    }
+    destroySession(session);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <library> <path> <folder>\n", argv[0]);
+        return 2;
+    }
+    const char* libraryPath = argv[1];
+    const int before = threadCount();
+    void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        fail(std::string("dlopen: ") + dlerror());
+    Connector connector(library);
+    runPath(connector, argv[2], argv[3]);
+    const int during = threadCount();
+    if (dlclose(library) != 0)
+        fail(std::string("dlclose: ") + dlerror());
+    if (dlopen(libraryPath, RTLD_NOW | RTLD_NOLOAD))
+        fail("the library is still loaded after dlclose");
+    const int after = threadCount();
+    std::printf("threads %d %d %d\n", before, during, after);
+    return 0;
+}
