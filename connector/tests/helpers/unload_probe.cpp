@@ -11,6 +11,8 @@
 // Exit status 0 when every step worked, 1 when one failed (said on standard error), 2 for a wrong command line.
 #include "vexo_plugin.h"
 
+#include "platform/command_line.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -146,17 +148,22 @@ void runPath(Connector& connector, const std::string& path, const std::string& f
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <library> <path> <folder>\n", argv[0]);
-        return 2;
-    }
-    const char* libraryPath = argv[1];
+    vexo::platform::CommandLine commandLine(
+        "vexo_unload_probe",
+        "usage: vexo_unload_probe library path folder\n"
+        "Loads the connector library, runs one of its parallel paths with its files in folder, unloads the library\n"
+        "and prints \"threads <before> <during> <after>\": the process's threads before the load, right after the\n"
+        "path and after the unload. path is one of processed-file, raw-archive, reorder, processed-archive, fork.\n",
+        {}, 3, 3);
+    if (const int code = commandLine.parse(argc, argv); code >= 0)
+        return code;
+    const char* libraryPath = commandLine.operands()[0].c_str();
     const int before = threadCount();
     void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
     if (!library)
         fail(std::string("dlopen: ") + dlerror());
     Connector connector(library);
-    runPath(connector, argv[2], argv[3]);
+    runPath(connector, commandLine.operands()[1], commandLine.operands()[2]);
     const int during = threadCount();
     if (dlclose(library) != 0)
         fail(std::string("dlclose: ") + dlerror());
