@@ -3,6 +3,7 @@
 // kills the process.
 #include "vexo_plugin.h"
 
+#include "noise.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -142,17 +143,6 @@ private:
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
-
-// Floats that deflate cannot shrink, so that the archive is as large as the stream.
-std::vector<float> noise(size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<float> values(count);
-    for (float& v : values) {
-        const uint32_t bits = random();
-        std::memcpy(&v, &bits, sizeof v);
-    }
-    return values;
-}
 
 // Whether SIGPIPE is blocked on this thread, or waits to be delivered.
 bool brokenPipeHeld() {

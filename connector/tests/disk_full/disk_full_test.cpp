@@ -2,6 +2,7 @@
 // nothing else behind and says why on standard error.
 #include "vexo_plugin.h"
 
+#include "noise.h"
 #include "temp_folder.h"
 #include "private_mounts.h"
 
@@ -25,17 +26,6 @@
 namespace {
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// Floats that deflate cannot shrink, so that the archive is as large as the stream.
-std::vector<float> noise(size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<float> values(count);
-    for (float& v : values) {
-        const uint32_t bits = random();
-        std::memcpy(&v, &bits, sizeof v);
-    }
-    return values;
-}
 
 class DiskFullTest : public ::testing::Test {
 protected:
