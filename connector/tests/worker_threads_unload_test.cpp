@@ -2,17 +2,12 @@
 // (the unload probe) that loads the shipped library, runs the path, unloads the library and counts its threads.
 // This program cannot be that process: it links the connector's objects and the parallel library itself, and so
 // holds the scheduler that the unload would have to end.
+#include "helpers/unload_probe_run.h"
 #include "temp_folder.h"
-
-#include "test_support/host_run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -21,37 +16,6 @@ struct UnloadCase {
     const char* path;   // the probe's name of the path
     bool startsWorkers; // whether the path spreads over worker threads
 };
-
-// The probe's exit status (128 plus the signal when one ended it), its output and the three thread counts.
-struct ProbeRun {
-    int status = -1;
-    std::string output;
-    int before = -1;
-    int during = -1;
-    int after = -1;
-};
-
-ProbeRun runProbe(const std::string& path, const TempFolder& folder) {
-    using vexo::test::shellQuoted;
-    const std::string command = shellQuoted(VEXO_UNLOAD_PROBE) + " " + shellQuoted(VEXO_PLUGIN_LIBRARY) + " " +
-                                shellQuoted(path) + " " + shellQuoted(folder.path()) + " 2>&1";
-    ProbeRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::istringstream lines(run.output);
-    std::string line;
-    while (std::getline(lines, line))
-        if (std::sscanf(line.c_str(), "threads %d %d %d", &run.before, &run.during, &run.after) == 3)
-            break;
-    return run;
-}
 
 void PrintTo(const UnloadCase& c, std::ostream* out) {
     *out << c.path;
@@ -64,7 +28,7 @@ class WorkerThreadsUnload : public ::testing::TestWithParam<UnloadCase> {};
 TEST_P(WorkerThreadsUnload, ThreadsEndWithTheLibrary) {
     const UnloadCase& c = GetParam();
     TempFolder folder("unload");
-    const ProbeRun run = runProbe(c.path, folder);
+    const vexo::testing::ProbeRun run = vexo::testing::runUnloadProbe(c.path, folder.path());
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_GT(run.before, 0) << run.output;
     if (c.startsWorkers)

@@ -2,19 +2,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -28,25 +35,180 @@ struct Child {
     int status = 0; // exit status once finished
 };
 
+using ChildTable = std::map<pid_t, Child>;
+
+// Guards the child table and the waiter of detached children.
 std::mutex& childrenMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::map<pid_t, Child>* g_children = nullptr;
+// Reaps detached children the moment each ends, on one thread that polls their process file descriptors, so that
+// none stays behind as a zombie. The thread runs only while there is a child to watch. The library that holds this
+// code ends it at its unload: a child still running then is left running, and nothing waits for it any more, so no
+// code of an unloaded library is ever woken by a child's end. Everything here is guarded by childrenMutex().
+class DetachedWaiter {
+public:
+    // Watches a detached child that has not been reaped. False when it cannot be watched (no process file descriptor,
+    // no thread, or a process forked from the one that made the waiter): the caller then keeps the child in the table.
+    bool watch(pid_t pid);
 
-// The children by id. Only ever touched under childrenMutex().
-std::map<pid_t, Child>& children() {
-    static auto* table = g_children = new std::map<pid_t, Child>();
-    return *table;
+    // Ends the thread and forgets the children it watched; they run on. Called without the lock, at the unload. False
+    // in a process forked from the one that made the waiter, where the thread is not there to end: nothing is touched.
+    bool release();
+
+private:
+    struct Watched {
+        pid_t pid;
+        int descriptor;
+    };
+
+    void run();
+    void wake() const;
+
+    std::vector<Watched> watched_;
+    int wake_ = -1; // an eventfd that interrupts the thread's poll
+    std::thread thread_;
+    bool running_ = false;   // the thread is in its loop
+    bool releasing_ = false; // the thread is to end at once
+    pid_t process_ = ::getpid();
+};
+
+// The table of children that are waited for by id, and the waiter of the detached ones.
+struct Children {
+    ChildTable table;
+    DetachedWaiter waiter;
+};
+
+std::atomic<bool> g_released{false};
+Children* g_children = nullptr;
+Children* g_keptInForkedChild = nullptr; // what a forked child must not end, kept reachable
+
+// The children, made on first use; nothing once released with the library. Only ever used under childrenMutex(),
+// always through g_children, so that nothing reaches them after the release.
+Children* children() {
+    if (!g_children && !g_released.load())
+        g_children = new Children();
+    return g_children;
 }
 
-// The table lives until the library that holds it is unloaded, or until the very end of the process's exit, after
-// the exit handlers, which may still reap: a library function of the unload, not a static object, which the exit
-// handlers would destroy first.
-__attribute__((destructor)) void releaseChildren() {
-    delete g_children;
-    g_children = nullptr;
+bool DetachedWaiter::watch(pid_t pid) {
+    if (::getpid() != process_)
+        return false;
+        // Close-on-exec, as every process file descriptor. Called through syscall: the C library's header declares
+        // pidfd_open without C linkage.
+#ifdef SYS_pidfd_open
+    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int descriptor = -1;
+#endif
+    if (descriptor < 0)
+        return false;
+    if (wake_ < 0)
+        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) {
+        ::close(descriptor);
+        return false;
+    }
+    if (!running_) {
+        // A thread that left its loop holds no lock any more: it is at its end.
+        if (thread_.joinable())
+            thread_.join();
+        // The thread takes no signal: a handler of the host never runs on it, and its poll is never interrupted.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+        try {
+            thread_ = std::thread(&DetachedWaiter::run, this);
+        } catch (const std::system_error&) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (!thread_.joinable()) {
+            ::close(descriptor);
+            return false;
+        }
+        running_ = true;
+    }
+    watched_.push_back(Watched{pid, descriptor});
+    wake();
+    return true;
+}
+
+void DetachedWaiter::wake() const {
+    const uint64_t one = 1;
+    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void DetachedWaiter::run() {
+    ::pthread_setname_np(::pthread_self(), "vexo-reaper");
+    std::vector<pollfd> descriptors;
+    std::unique_lock<std::mutex> lock(childrenMutex());
+    while (!releasing_ && !watched_.empty()) {
+        descriptors.assign(1, pollfd{wake_, POLLIN, 0});
+        for (const Watched& child : watched_)
+            descriptors.push_back(pollfd{child.descriptor, POLLIN, 0});
+        lock.unlock();
+        const int ready = ::poll(descriptors.data(), descriptors.size(), -1);
+        lock.lock();
+        if (ready < 0)
+            continue; // nothing but an interruption can fail here; the loop checks again
+        uint64_t wakes = 0;
+        while (::read(wake_, &wakes, sizeof wakes) < 0 && errno == EINTR) {
+        }
+        // Only this thread removes children, so each polled one is still in the list.
+        for (size_t i = 1; i < descriptors.size(); ++i) {
+            if (descriptors[i].revents == 0)
+                continue;
+            siginfo_t info{};
+            int result;
+            do {
+                result = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(descriptors[i].fd), &info,
+                                  WEXITED | WNOHANG);
+            } while (result < 0 && errno == EINTR);
+            // Not ended yet (si_pid still 0): polled again. Reaped, or reaped by someone else: forgotten.
+            if (result == 0 && info.si_pid == 0)
+                continue;
+            for (auto it = watched_.begin(); it != watched_.end(); ++it) {
+                if (it->descriptor == descriptors[i].fd) {
+                    ::close(it->descriptor);
+                    watched_.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    running_ = false;
+}
+
+bool DetachedWaiter::release() {
+    if (::getpid() != process_)
+        return false;
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(childrenMutex());
+        releasing_ = true;
+        if (running_)
+            wake();
+        thread = std::move(thread_);
+    }
+    if (thread.joinable())
+        thread.join();
+    for (const Watched& child : watched_)
+        ::close(child.descriptor);
+    watched_.clear();
+    if (wake_ >= 0)
+        ::close(wake_);
+    wake_ = -1;
+    return true;
+}
+
+// The children live until the library that holds them is unloaded, or until the very end of the process's exit,
+// after the exit handlers, which may still start or reap children: a library function of the unload, not a static
+// object, which the exit handlers would destroy first.
+__attribute__((destructor)) void releaseWithTheLibrary() {
+    releaseChildren();
 }
 
 int exitStatusOf(int waitStatus) {
@@ -58,9 +220,9 @@ int exitStatusOf(int waitStatus) {
 }
 
 // Records that a child ended; a detached child is forgotten at once. Called under childrenMutex().
-void recordExit(std::map<pid_t, Child>::iterator child, int waitStatus) {
+void recordExit(ChildTable& table, ChildTable::iterator child, int waitStatus) {
     if (child->second.detached) {
-        children().erase(child);
+        table.erase(child);
         return;
     }
     child->second.finished = true;
@@ -69,7 +231,10 @@ void recordExit(std::map<pid_t, Child>::iterator child, int waitStatus) {
 
 // Reaps every tracked child that has ended. Called under childrenMutex().
 void reapLocked() {
-    auto& table = children();
+    Children* all = children();
+    if (!all)
+        return;
+    ChildTable& table = all->table;
     for (auto it = table.begin(); it != table.end();) {
         auto current = it++;
         if (current->second.finished)
@@ -77,21 +242,10 @@ void reapLocked() {
         int waitStatus = 0;
         const pid_t result = ::waitpid(current->first, &waitStatus, WNOHANG);
         if (result == current->first)
-            recordExit(current, waitStatus);
+            recordExit(table, current, waitStatus);
         else if (result < 0 && errno == ECHILD)
             table.erase(current); // reaped by someone else: its status is gone
     }
-}
-
-// Takes the exit status of a finished child out of the table.
-std::optional<int> takeFinished(pid_t pid) {
-    auto& table = children();
-    const auto it = table.find(pid);
-    if (it == table.end() || !it->second.finished)
-        return std::nullopt;
-    const int status = it->second.status;
-    table.erase(it);
-    return status;
 }
 
 // The process state letter from /proc/<pid>/stat ('Z' for a zombie), or 0 when there is no such process. Plain
@@ -175,22 +329,6 @@ int isolateDescriptors(posix_spawn_file_actions_t* actions) {
     return result;
 }
 
-// Reaps a detached child the moment it ends, on a thread of its own, so that it never stays behind as a zombie.
-// The thread touches nothing but the id, and so may still be waiting while the process exits. False when no
-// thread could be made.
-bool reapWhenEnded(pid_t pid) {
-    try {
-        std::thread([pid] {
-            int waitStatus = 0;
-            while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
 } // namespace
 
 pid_t startProcess(const std::string& file, const std::vector<std::string>& arguments, const std::string& workingFolder,
@@ -242,9 +380,11 @@ pid_t startProcess(const std::string& file, const std::vector<std::string>& argu
         reapLocked();
         if (result == 0)
             result = posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
-        // A detached child has a waiting thread of its own; only without one is it reaped here, later.
-        if (result == 0 && !(detached && reapWhenEnded(pid)))
-            children()[pid] = Child{detached, false, 0};
+        // A detached child is reaped by the waiter; only where it cannot be is it reaped here, later. After the
+        // release at the unload, nothing is tracked any more.
+        Children* all = children();
+        if (result == 0 && all && !(detached && all->waiter.watch(pid)))
+            all->table[pid] = Child{detached, false, 0};
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -265,12 +405,18 @@ std::optional<int> waitProcess(pid_t pid, int timeoutMs) {
     while (true) {
         {
             std::lock_guard<std::mutex> lock(childrenMutex());
-            auto& table = children();
+            Children* all = children();
+            if (!all)
+                return std::nullopt;
+            ChildTable& table = all->table;
             const auto it = table.find(pid);
             if (it == table.end())
                 return std::nullopt;
-            if (it->second.finished)
-                return takeFinished(pid);
+            if (it->second.finished) {
+                const int status = it->second.status;
+                table.erase(it);
+                return status;
+            }
             int waitStatus = 0;
             pid_t result;
             do {
@@ -295,7 +441,9 @@ bool killProcess(pid_t pid) {
     if (pid <= 0)
         return false;
     std::lock_guard<std::mutex> lock(childrenMutex());
-    auto& table = children();
+    Children* all = children();
+    ChildTable empty;
+    ChildTable& table = all ? all->table : empty;
     const auto it = table.find(pid);
     // A child already reaped is gone, and its id may belong to another process by now.
     if (it != table.end() && it->second.finished)
@@ -309,7 +457,7 @@ bool killProcess(pid_t pid) {
             result = ::waitpid(pid, &waitStatus, 0);
         } while (result < 0 && errno == EINTR);
         if (result == pid)
-            recordExit(it, waitStatus);
+            recordExit(table, it, waitStatus);
         else
             table.erase(it);
     }
@@ -364,6 +512,24 @@ bool isProcessRunning(std::string_view exeName) {
 void reapFinishedChildren() {
     std::lock_guard<std::mutex> lock(childrenMutex());
     reapLocked();
+}
+
+// The waiter's thread has ended when this returns. In a process forked from the one that made the waiter, the
+// parent's thread is not there to end: everything is kept as it is, reachable.
+void releaseChildren() {
+    Children* released = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(childrenMutex());
+        g_released.store(true);
+        released = g_children;
+        g_children = nullptr;
+    }
+    if (!released)
+        return;
+    if (released->waiter.release())
+        delete released;
+    else
+        g_keptInForkedChild = released;
 }
 
 pid_t currentProcessId() {

@@ -188,6 +188,56 @@ TEST_F(ProcessTest, DetachedChildIsReapedWithoutBeingAsked) {
     EXPECT_TRUE(eventually([&] { return childGone(pid); })) << "state " << stateOf(pid);
 }
 
+// The threads of this process.
+int threadCount() {
+    std::error_code error;
+    const auto tasks = fs::directory_iterator("/proc/self/task", error);
+    return error ? -1 : static_cast<int>(std::distance(fs::begin(tasks), fs::end(tasks)));
+}
+
+// A detached child is waited for by a thread only while it runs: once every detached child has ended, no thread of
+// the module is left.
+TEST_F(ProcessTest, NoThreadStaysOnceTheDetachedChildrenEnded) {
+    const int before = threadCount();
+    const pid_t first = startProcess(sleep_.string(), {"30"}, "", true);
+    const pid_t second = startProcess("/bin/sh", {"-c", "exit 0"}, "", true);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(eventually([&] { return childGone(second); })) << "state " << stateOf(second);
+    EXPECT_EQ(threadCount(), before + 1);
+    kill(first, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return childGone(first); })) << "state " << stateOf(first);
+    EXPECT_TRUE(eventually([&] { return threadCount() == before; })) << threadCount() << " threads";
+}
+
+// The release at the library's unload ends the waiting thread at once, while a detached child still runs, and leaves
+// that child running; afterwards every call still works without reaching what was freed, and tracks nothing. Run in a
+// process of its own, as the release is for good (under the sanitizers a use of the freed table ends it).
+TEST_F(ProcessTest, AfterTheReleaseNothingIsTrackedAndNoThreadIsLeft) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string sleep = sleep_.string();
+    EXPECT_EXIT(
+        {
+            const int before = threadCount();
+            const pid_t waited = startProcess(sleep, {"30"}, "", false);
+            const pid_t detached = startProcess(sleep, {"30"}, "", true);
+            if (waited <= 0 || detached <= 0 || threadCount() != before + 1)
+                std::exit(1);
+            releaseChildren();
+            if (threadCount() != before || !isProcessAlive(detached))
+                std::exit(2);
+            reapFinishedChildren();
+            if (waitProcess(waited, 0) || !killProcess(waited) || !killProcess(detached))
+                std::exit(3);
+            const pid_t late = startProcess("/bin/sh", {"-c", "exit 0"}, "", true);
+            if (late <= 0 || waitProcess(late, 100) || threadCount() != before)
+                std::exit(4);
+            releaseChildren();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A started program inherits nothing of ours: its standard streams are /dev/null, and our pipe, socket and file,
 // although open without close-on-exec, stay ours. So the pipe ends when we close it, while the child still runs.
 TEST_F(ProcessTest, ChildInheritsNoDescriptor) {

@@ -5,6 +5,8 @@
 #include "test_support/processes.h"
 #include "test_support/scratch.h"
 
+#include "platform/process.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -47,11 +49,12 @@ protected:
                " XDG_DATA_HOME=" + shellQuoted(scratch / "data") + " ";
     }
 
-    // The installer registers the installation in the scratch home that the host runs with.
-    void install(const std::string& version) {
+    // The installer registers the installation in the scratch home that the host runs with. Its launcher stays the
+    // milliseconds given after starting the renderer.
+    void install(const std::string& version, int launcherLingerMs = 0) {
         const std::string command = environment() + shellQuoted(VEXO_INSTALLER) + " --prefix " +
                                     shellQuoted(scratch / "renderer") + " --version " + shellQuoted(version) +
-                                    " >/dev/null";
+                                    " --launcher-linger " + std::to_string(launcherLingerMs) + " >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -281,5 +284,34 @@ TEST_P(HostEndsAfterACommand, UnloadsThePluginWithoutAThreadLeftAndExitsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Commands, HostEndsAfterACommand, ::testing::ValuesIn(kCommandRuns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The renderer's launcher may stay a while after starting the renderer, and is not waited for. Tandem starts (the
+// connector launches the renderer through it) and the host ends at once, the launcher ending before, around or after
+// the plug-in's unload: the host exits normally with no thread of the plug-in's libraries left, as a launcher's end
+// after the unload wakes no code of theirs, and the renderer runs on after the host, whenever its launcher ended.
+class HostEndsWhileTheLauncherStays : public TandemInTheHost, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HostEndsWhileTheLauncherStays, ExitsCleanlyAndLeavesTheRendererRunning) {
+    install("2.5.10", GetParam());
+    const HostRun run = this->run({"--action", "11"});
+
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(begunCommands(run), (std::vector<std::string>{"VexoViewOn", "VexoBuildModel"})) << run.errors;
+    const auto unloads = run.events("UnloadPlugin");
+    ASSERT_EQ(unloads.size(), 1u) << run.errors;
+    EXPECT_EQ(unloads[0]["unloaded"], true);
+    EXPECT_EQ(unloads[0]["threadsAfterUnload"], unloads[0]["threadsBeforeLoad"]) << unloads[0].dump();
+    EXPECT_EQ(run.events("HostExit").size(), 1u);
+    const bool launcherOutlivedTheHost = vexo::platform::isProcessRunning("vexo_launcher.exe");
+    const pid_t renderer = vexo::test::pidInFile(scratch / "renderer/renderer.pid");
+    ASSERT_GT(renderer, 0);
+    EXPECT_TRUE(vexo::platform::isProcessAlive(renderer))
+        << "the launcher " << (launcherOutlivedTheHost ? "outlived" : "ended before") << " the host";
+}
+
+// The host ends within about a second of the start: the shorter times end the launcher before or around the unload,
+// the longer ones after the host.
+INSTANTIATE_TEST_SUITE_P(Linger, HostEndsWhileTheLauncherStays, ::testing::Values(0, 250, 500, 1000, 1500, 2000, 3000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 } // namespace

@@ -1,9 +1,10 @@
 // Lays out a fake installation of the renderer, so that the connector finds and starts it as it would the real
 // one: the launcher, viewer and renderer executables, "config.ini" with the installer version, the updater
-// "hatch.exe", an optional scenario for the renderer, and the uninstall entry's "DisplayIcon" value naming the
-// launcher. Prints the install folder.
+// "hatch.exe", an optional scenario for the renderer, an optional time that the launcher stays after starting the
+// renderer, and the uninstall entry's "DisplayIcon" value naming the launcher. Prints the install folder.
 //
-//   vexo_install --prefix DIR [--version V] [--script FILE] [--registry current-user|local-machine|none]
+//   vexo_install --prefix DIR [--version V] [--script FILE] [--launcher-linger MS]
+//                [--registry current-user|local-machine|none]
 #include "platform/command_line.h"
 #include "platform/registry.h"
 
@@ -62,25 +63,33 @@ bool writeText(const fs::path& file, const std::string& text) {
 int main(int argc, char** argv) {
     vexo::platform::CommandLine commandLine(
         "vexo_install",
-        "usage: vexo_install --prefix DIR [--version V] [--script FILE] "
-        "[--registry current-user|local-machine|none]\n"
+        "usage: vexo_install --prefix DIR [--version V] [--script FILE] [--launcher-linger MS]\n"
+        "                    [--registry current-user|local-machine|none]\n"
         "Lays out a fake installation of the renderer in DIR, so that the connector finds and starts it as it\n"
         "would the real one, and prints the install folder.\n"
         "  --prefix DIR      install folder (created when missing)\n"
         "  --version V       installer version written to config.ini (default 2.5.10)\n"
         "  --script FILE     scenario that the installed renderer runs\n"
+        "  --launcher-linger MS  milliseconds that the launcher stays after starting the renderer (default 0)\n"
         "  --registry HIVE   where the uninstall entry goes: current-user (default), local-machine or none\n",
-        {{"--prefix", true}, {"--version", true}, {"--script", true}, {"--registry", true}});
+        {{"--prefix", true},
+         {"--version", true},
+         {"--script", true},
+         {"--launcher-linger", true},
+         {"--registry", true}});
     if (const int code = commandLine.parse(argc, argv); code >= 0)
         return code;
     const std::string prefix = commandLine.value("--prefix");
     const std::string version = commandLine.value("--version", "2.5.10");
     const std::string script = commandLine.value("--script");
     const std::string registry = commandLine.value("--registry", "current-user");
+    const std::string linger = commandLine.value("--launcher-linger");
     if (prefix.empty())
         return commandLine.fail("--prefix is required");
     if (registry != "current-user" && registry != "local-machine" && registry != "none")
         return commandLine.fail("--registry: current-user, local-machine or none");
+    if (!linger.empty() && linger.find_first_not_of("0123456789") != std::string::npos)
+        return commandLine.fail("--launcher-linger: a number of milliseconds");
 
     std::error_code error;
     const fs::path folder = fs::absolute(prefix, error).lexically_normal();
@@ -93,6 +102,8 @@ int main(int argc, char** argv) {
               writeText(folder / "config.ini", "[Version]\r\nInstallerVersion=" + version + "\r\n");
     if (ok && !script.empty())
         ok = installFile(script, folder / "renderer.script", false);
+    if (ok && !linger.empty())
+        ok = writeText(folder / "launcher.linger", linger + "\n");
     if (ok && registry != "none") {
         const auto hive = registry == "local-machine" ? vexo::platform::RegistryHive::LocalMachine
                                                       : vexo::platform::RegistryHive::CurrentUser;

@@ -1,15 +1,19 @@
 // The stand-in of the renderer's launcher, installed as "vexo_launcher.exe". It checks that it was started as the
 // connector starts it (one argument "-pluginFile=" and the plug-in file, the install folder as working folder),
-// starts the renderer of its installation with the installation's scenario, and ends at once.
+// starts the renderer of its installation with the installation's scenario, and ends: at once, or after the
+// milliseconds that "launcher.linger" in its folder names, as a launcher that waits for the renderer's window.
 #include "platform/command_line.h"
 #include "platform/process.h"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +36,13 @@ bool isFile(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
+// How long the launcher stays after starting the renderer: the number in "launcher.linger", else none.
+std::chrono::milliseconds lingerTime(const std::string& folder) {
+    std::ifstream in(folder + "/launcher.linger");
+    long long ms = 0;
+    return std::chrono::milliseconds(in >> ms && ms > 0 ? ms : 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +50,8 @@ int main(int argc, char** argv) {
         "vexo_launcher",
         "usage: vexo_launcher -pluginFile=<path>\n"
         "Started in its install folder, as the connector starts the renderer's launcher: starts the renderer of the\n"
-        "installation, handing it the plug-in file, and ends at once.\n",
+        "installation, handing it the plug-in file, and ends: at once, or after the milliseconds that the file\n"
+        "launcher.linger in its folder names.\n",
         {{"-pluginFile", true}});
     if (const int code = commandLine.parse(argc, argv); code >= 0)
         return code;
@@ -64,5 +76,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexo_launcher: cannot start %s (error %d)\n", renderer.c_str(), error);
         return 3;
     }
+    std::this_thread::sleep_for(lingerTime(folder));
     return 0;
 }

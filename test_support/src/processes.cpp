@@ -27,10 +27,15 @@ void removeRendererMappingNames() {
         platform::SharedMemory::unlink(name);
 }
 
-void stopProcessOfPidFile(const std::string& pidFile) {
+pid_t pidInFile(const std::string& pidFile) {
     std::ifstream in(pidFile);
     pid_t pid = 0;
-    if (!(in >> pid) || pid <= 0)
+    return in >> pid && pid > 0 ? pid : -1;
+}
+
+void stopProcessOfPidFile(const std::string& pidFile) {
+    const pid_t pid = pidInFile(pidFile);
+    if (pid <= 0)
         return;
     ::kill(pid, SIGTERM);
     if (!eventually([&] { return !platform::isProcessAlive(pid); }, std::chrono::seconds(10)))

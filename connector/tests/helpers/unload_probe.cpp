@@ -1,6 +1,6 @@
-// Loads the connector, runs one of its parallel paths, unloads it and prints the process's thread counts before the
-// load, right after the path and after the unload, as "threads <before> <during> <after>". The program links
-// neither the connector nor the parallel library, so that both leave the process with the unload.
+// Loads the connector, runs one of its paths, unloads it and prints the process's thread counts before the load,
+// right after the path and after the unload, as "threads <before> <during> <after>". The program links neither the
+// connector nor the parallel library, so that both leave the process with the unload.
 //
 // Usage: vexo_unload_probe <library> <path> <folder>, where <path> is one of
 //   processed-file  a merged model file: the world transforms and the merge of single-instanced meshes
@@ -8,13 +8,20 @@
 //   reorder         a node whose triangles come in one batch in another axis order (no save)
 //   processed-archive  a merged scene archive of reordered nodes: every path at once
 //   fork            a merged scene archive, then a forked child that must exit within seconds
-// Exit status 0 when every step worked, 1 when one failed (said on standard error), 2 for a wrong command line.
+//   link-unload     links the renderer of the installation that the environment's home registers (the connector
+//                   starts its launcher) and unloads the library at once, then lives on until the launcher has ended
+//   link-reaped     links the same way, waits while loaded until the launcher has ended and no longer is a
+//                   zombie and the threads are back to their number before the load (a minute at most), then unloads
+// The link paths also print "launcher <running at the unload> <zombie children at the end>" (0 or 1, a count),
+// the last counted once the launcher has ended. Exit status 0 when every step worked, 1 when one failed (said on
+// standard error), 2 for a wrong command line.
 #include "vexo_plugin.h"
 
 #include "platform/command_line.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +55,60 @@ int threadCount() {
 
 std::u16string wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
+}
+
+// The states of this process's children, read from /proc: live ones and zombies.
+struct Children {
+    int live = 0;
+    int zombies = 0;
+};
+
+Children children() {
+    Children found;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return found;
+    const std::string ownId = std::to_string(getpid());
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const int fd = open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[1024];
+        const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+        close(fd);
+        if (n <= 0)
+            continue;
+        buffer[n] = '\0';
+        // "<pid> (<name>) <state> <parent> ...": the name may hold blanks and parentheses.
+        const char* close = std::strrchr(buffer, ')');
+        char state = 0;
+        char parent[32] = {};
+        if (!close || std::sscanf(close + 1, " %c %31s", &state, parent) != 2 || ownId != parent)
+            continue;
+        if (state == 'Z')
+            ++found.zombies;
+        else
+            ++found.live;
+    }
+    closedir(proc);
+    return found;
+}
+
+// Waits until the condition holds; false after a minute.
+template <class Condition> bool eventually(Condition condition) {
+    for (int waited = 0; waited < 6000; ++waited) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// Waits until no child of this process runs any more (the launcher has ended); false after a minute.
+bool childrenEnded() {
+    return eventually([] { return children().live == 0; });
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -151,25 +212,54 @@ int main(int argc, char** argv) {
     vexo::platform::CommandLine commandLine(
         "vexo_unload_probe",
         "usage: vexo_unload_probe library path folder\n"
-        "Loads the connector library, runs one of its parallel paths with its files in folder, unloads the library\n"
+        "Loads the connector library, runs one of its paths with its files in folder, unloads the library and\n"
         "and prints \"threads <before> <during> <after>\": the process's threads before the load, right after the\n"
-        "path and after the unload. path is one of processed-file, raw-archive, reorder, processed-archive, fork.\n",
+        "path and after the unload. path is one of processed-file, raw-archive, reorder, processed-archive, fork,\n"
+        "link-unload and link-reaped; the link paths link the renderer of the installation that the home of the\n"
+        "environment registers, unload the library while its launcher runs or after it ended, and also print\n"
+        "\"launcher <running at the unload> <zombie children at the end>\".\n",
         {}, 3, 3);
     if (const int code = commandLine.parse(argc, argv); code >= 0)
         return code;
     const char* libraryPath = commandLine.operands()[0].c_str();
+    const std::string& path = commandLine.operands()[1];
+    const bool link = path == "link-unload" || path == "link-reaped";
     const int before = threadCount();
     void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
     if (!library)
         fail(std::string("dlopen: ") + dlerror());
     Connector connector(library);
-    runPath(connector, commandLine.operands()[1], commandLine.operands()[2]);
+    if (link) {
+        const std::u16string pluginFile = wide(commandLine.operands()[2] + "/maxLinker.gup");
+        const int32_t result = connector.get<decltype(StartLinkVexoRender)>("StartLinkVexoRender")(pluginFile.c_str());
+        std::fflush(stdout);
+        if (result != 0)
+            fail("the link gave " + std::to_string(result));
+        // The launcher ends, is reaped (a zombie until then), and whatever waited for it has time to leave.
+        if (path == "link-reaped") {
+            if (!childrenEnded())
+                fail("the launcher still ran after a minute");
+            eventually([] { return children().zombies == 0; });
+            eventually([before] { return threadCount() == before; });
+        }
+    } else {
+        runPath(connector, path, commandLine.operands()[2]);
+    }
     const int during = threadCount();
+    const bool launcherRan = children().live > 0;
     if (dlclose(library) != 0)
         fail(std::string("dlclose: ") + dlerror());
     if (dlopen(libraryPath, RTLD_NOW | RTLD_NOLOAD))
         fail("the library is still loaded after dlclose");
+    if (link) {
+        if (!childrenEnded())
+            fail("the launcher still ran after a minute");
+        // Time for whatever the launcher's end wakes to run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     const int after = threadCount();
     std::printf("threads %d %d %d\n", before, during, after);
+    if (link)
+        std::printf("launcher %d %d\n", launcherRan ? 1 : 0, children().zombies);
     return 0;
 }

@@ -81,11 +81,14 @@ protected:
         removeMappingNames();
     }
 
-    // Runs the installer tool; the folder is root/<name>. The scenario is installed for the launched renderer.
+    // Runs the installer tool, with the further options given; the folder is root/<name>. The scenario is installed
+    // for the launched renderer.
     std::string install(const std::string& name, const std::string& version = "2.5.10",
-                        const std::vector<std::string>& scenario = {}, const std::string& registry = "current-user") {
+                        const std::vector<std::string>& scenario = {}, const std::string& registry = "current-user",
+                        const std::vector<std::string>& options = {}) {
         const std::string folder = root + "/" + name;
         std::vector<std::string> arguments = {"--version", version, "--registry", registry};
+        arguments.insert(arguments.end(), options.begin(), options.end());
         if (!scenario.empty()) {
             const std::string script = root + "/" + name + ".script";
             std::ofstream out(script);

@@ -3,8 +3,10 @@
 //
 // Children are reaped by waiting on their own ids only, never through a process-wide SIGCHLD setting, so the
 // children of other code in the same process (a process library, a test) are left alone. A child started detached
-// is reaped by a thread that waits for it, the moment it ends (should no thread be available, at the next call into
-// this module instead); a zombie of ours is treated as gone by every lookup here.
+// is reaped the moment it ends by a thread that runs only while such a child runs (where the kernel gives no process
+// file descriptor or no thread can be made, at the next call into this module instead). The library that holds this
+// code ends that thread when it is unloaded: a detached child still running then runs on, and is waited for by
+// nothing of ours any more. A zombie of ours is treated as gone by every lookup here.
 #pragma once
 
 #include <sys/types.h>
@@ -50,6 +52,11 @@ bool isProcessRunning(std::string_view exeName);
 
 // Reaps every child started by `startProcess` that has ended, without blocking.
 void reapFinishedChildren();
+
+// Ends the waiting for detached children, joining its thread, and frees what the module keeps of its children, as the
+// library that holds this module does when it is unloaded (there it runs by itself). Children still running run on;
+// later calls work but track no child: nothing is waited for or reaped any more. Calling it again does nothing.
+void releaseChildren();
 
 pid_t currentProcessId();
 

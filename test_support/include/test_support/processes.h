@@ -2,6 +2,8 @@
 // launcher started (not our child) stopped through the pid file it leaves. Also the descriptors this process holds.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@ bool installRenderer(const std::string& folder, const std::vector<std::string>& 
 
 // Removes the renderer's three shared-memory names, also after a renderer was killed.
 void removeRendererMappingNames();
+
+// The process id that the file holds, or -1 when it holds none.
+pid_t pidInFile(const std::string& pidFile);
 
 // Stops the process whose id the file holds: SIGTERM, and SIGKILL when it still lives after ten seconds. Nothing
 // when the file holds no id.
