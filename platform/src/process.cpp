@@ -53,9 +53,9 @@ public:
     // no thread, or a process forked from the one that made the waiter): the caller then keeps the child in the table.
     bool watch(pid_t pid);
 
-    // Ends the thread and forgets the children it watched; they run on. Called without the lock, at the unload. False
-    // in a process forked from the one that made the waiter, where the thread is not there to end: nothing is touched.
-    bool release();
+    // Ends the thread and forgets the children it watched; they run on. Called without the lock, at the unload, in
+    // the process that made the waiter.
+    void release();
 
 private:
     struct Watched {
@@ -82,13 +82,15 @@ struct Children {
 
 std::atomic<bool> g_released{false};
 Children* g_children = nullptr;
-Children* g_keptInForkedChild = nullptr; // what a forked child must not end, kept reachable
+std::atomic<pid_t> g_childrenProcess{0}; // the process that made g_children
 
 // The children, made on first use; nothing once released with the library. Only ever used under childrenMutex(),
 // always through g_children, so that nothing reaches them after the release.
 Children* children() {
-    if (!g_children && !g_released.load())
+    if (!g_children && !g_released.load()) {
         g_children = new Children();
+        g_childrenProcess.store(::getpid());
+    }
     return g_children;
 }
 
@@ -182,9 +184,7 @@ void DetachedWaiter::run() {
     running_ = false;
 }
 
-bool DetachedWaiter::release() {
-    if (::getpid() != process_)
-        return false;
+void DetachedWaiter::release() {
     std::thread thread;
     {
         std::lock_guard<std::mutex> lock(childrenMutex());
@@ -201,7 +201,6 @@ bool DetachedWaiter::release() {
     if (wake_ >= 0)
         ::close(wake_);
     wake_ = -1;
-    return true;
 }
 
 // The children live until the library that holds them is unloaded, or until the very end of the process's exit,
@@ -514,9 +513,13 @@ void reapFinishedChildren() {
     reapLocked();
 }
 
-// The waiter's thread has ended when this returns. In a process forked from the one that made the waiter, the
-// parent's thread is not there to end: everything is kept as it is, reachable.
+// The waiter's thread has ended when this returns. A process forked from the one that made the children has none of
+// its threads: there everything is left as it is, reachable, and not even the lock is taken, as a thread of the
+// parent may have held it at the fork.
 void releaseChildren() {
+    const pid_t owner = g_childrenProcess.load();
+    if (owner != 0 && owner != ::getpid())
+        return;
     Children* released = nullptr;
     {
         std::lock_guard<std::mutex> lock(childrenMutex());
@@ -526,10 +529,8 @@ void releaseChildren() {
     }
     if (!released)
         return;
-    if (released->waiter.release())
-        delete released;
-    else
-        g_keptInForkedChild = released;
+    released->waiter.release();
+    delete released;
 }
 
 pid_t currentProcessId() {

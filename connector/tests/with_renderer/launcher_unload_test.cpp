@@ -13,9 +13,9 @@ namespace {
 
 struct LauncherCase {
     const char* name;
-    const char* path;    // the probe's path: link-unload or link-reaped
-    const char* linger;  // milliseconds the launcher stays after starting the renderer
-    bool runsAtUnload;   // whether the launcher still runs when the library is unloaded
+    const char* path;   // the probe's path: link-unload or link-reaped
+    const char* linger; // milliseconds the launcher stays after starting the renderer
+    bool runsAtUnload;  // whether the launcher still runs when the library is unloaded
 };
 
 void PrintTo(const LauncherCase& c, std::ostream* out) {
@@ -33,8 +33,7 @@ TEST_P(LauncherOutlivesTheConnector, LeavesNoThreadAndNoZombieBehind) {
     const ProbeRun run = runUnloadProbe(c.path, root);
 
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(run.launcherRanAtUnload, c.runsAtUnload ? 1 : 0) << "the row does not test what it says\n"
-                                                               << run.output;
+    ASSERT_EQ(run.launcherRanAtUnload, c.runsAtUnload ? 1 : 0) << "the row does not test what it says\n" << run.output;
     ASSERT_GT(run.before, 0) << run.output;
     EXPECT_EQ(run.after, run.before) << run.output;
     if (!c.runsAtUnload) {
