@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -58,16 +59,11 @@ public:
     void release();
 
 private:
-    struct Watched {
-        pid_t pid;
-        int descriptor;
-    };
-
     void run();
     void wake() const;
 
-    std::vector<Watched> watched_;
-    int wake_ = -1; // an eventfd that interrupts the thread's poll
+    std::vector<int> watched_; // the children's process file descriptors
+    int wake_ = -1;            // an eventfd that interrupts the thread's poll
     std::thread thread_;
     bool running_ = false;   // the thread is in its loop
     bool releasing_ = false; // the thread is to end at once
@@ -94,16 +90,21 @@ Children* children() {
     return g_children;
 }
 
+// A process file descriptor of a child, close-on-exec as every one is; -1 where the kernel has none. Opened through
+// syscall, as the C library's header declares pidfd_open without C linkage.
+int openProcessDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 bool DetachedWaiter::watch(pid_t pid) {
     if (::getpid() != process_)
         return false;
-        // Close-on-exec, as every process file descriptor. Called through syscall: the C library's header declares
-        // pidfd_open without C linkage.
-#ifdef SYS_pidfd_open
-    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    const int descriptor = -1;
-#endif
+    const int descriptor = openProcessDescriptor(pid);
     if (descriptor < 0)
         return false;
     if (wake_ < 0)
@@ -132,7 +133,7 @@ bool DetachedWaiter::watch(pid_t pid) {
         }
         running_ = true;
     }
-    watched_.push_back(Watched{pid, descriptor});
+    watched_.push_back(descriptor);
     wake();
     return true;
 }
@@ -149,13 +150,13 @@ void DetachedWaiter::run() {
     std::unique_lock<std::mutex> lock(childrenMutex());
     while (!releasing_ && !watched_.empty()) {
         descriptors.assign(1, pollfd{wake_, POLLIN, 0});
-        for (const Watched& child : watched_)
-            descriptors.push_back(pollfd{child.descriptor, POLLIN, 0});
+        for (const int child : watched_)
+            descriptors.push_back(pollfd{child, POLLIN, 0});
         lock.unlock();
-        const int ready = ::poll(descriptors.data(), descriptors.size(), -1);
+        // No signal interrupts the poll; should the kernel lack memory for it, it is tried again a little later.
+        if (::poll(descriptors.data(), descriptors.size(), -1) < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         lock.lock();
-        if (ready < 0)
-            continue; // nothing but an interruption can fail here; the loop checks again
         uint64_t wakes = 0;
         while (::read(wake_, &wakes, sizeof wakes) < 0 && errno == EINTR) {
         }
@@ -172,13 +173,8 @@ void DetachedWaiter::run() {
             // Not ended yet (si_pid still 0): polled again. Reaped, or reaped by someone else: forgotten.
             if (result == 0 && info.si_pid == 0)
                 continue;
-            for (auto it = watched_.begin(); it != watched_.end(); ++it) {
-                if (it->descriptor == descriptors[i].fd) {
-                    ::close(it->descriptor);
-                    watched_.erase(it);
-                    break;
-                }
-            }
+            ::close(descriptors[i].fd);
+            watched_.erase(std::find(watched_.begin(), watched_.end(), descriptors[i].fd));
         }
     }
     running_ = false;
@@ -195,8 +191,8 @@ void DetachedWaiter::release() {
     }
     if (thread.joinable())
         thread.join();
-    for (const Watched& child : watched_)
-        ::close(child.descriptor);
+    for (const int child : watched_)
+        ::close(child);
     watched_.clear();
     if (wake_ >= 0)
         ::close(wake_);
