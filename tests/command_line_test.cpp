@@ -178,8 +178,8 @@ protected:
     }
 };
 
-// -h and --help print the usage, with where the framework's own options are listed, and run no test: no
-// framework output, no display needed, nothing left behind.
+// -h and --help print the usage, with where the framework's own options are listed, and run no test: nothing on
+// standard error, no framework output, no display needed, nothing left behind.
 TEST_P(TestProgramCommandLine, HelpPrintsTheUsageAndRunsNoTest) {
     const bool qtTest = GetParam().name.rfind("vxr_qt_", 0) == 0;
     for (const std::vector<std::string>& arguments :
@@ -193,7 +193,8 @@ TEST_P(TestProgramCommandLine, HelpPrintsTheUsageAndRunsNoTest) {
                   GetParam().kind == CommandLineKind::IsolatedTests)
             << GetParam().name << "\n"
             << result.out;
-        // Standard error may hold what the program's libraries log as they load (the plug-in's host log).
+        // Nothing on standard error, not even what code that runs before main logs (the plug-in's load).
+        EXPECT_EQ(result.err, "") << GetParam().name << " " << shown;
         for (const char* ranSomething : {"[==========]", "[ RUN", "[  SKIPPED", "********* Start testing",
                                          "Totals:", "could not connect to display", "vexo_isolate:"})
             EXPECT_EQ((result.out + result.err).find(ranSomething), std::string::npos)

@@ -59,7 +59,7 @@ public:
         platform::sweepLeftovers(nativeParent + "/");
         for (int attempt = 0;; ++attempt) {
             // The name is complete before the folder exists, so that whatever fails after mkdtemp finds it to remove.
-            native_ = nativeParent + "/__vexo_export_temp.XXXXXX";
+            native_ = nativeParent + "/" + platform::kWorkFolderPrefix + "XXXXXX";
             if (!::mkdtemp(native_.data())) {
                 error = FileError{nativeParent, errno};
                 return false;

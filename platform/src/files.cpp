@@ -299,9 +299,7 @@ private:
     int fd_;
 };
 
-constexpr char kSaveTemporaryPrefix[] = "__vexo_save_temp.";
 constexpr size_t kSaveTemporaryDigits = 16;
-constexpr char kWorkFolderPrefix[] = "__vexo_export_temp.";
 constexpr size_t kWorkFolderUnique = 6;
 
 // Whether `name` is `prefix` followed by exactly `count` characters that `allowed` accepts.
@@ -557,7 +555,7 @@ bool replaceTarget(const std::string& target, const FileWriter& write, const Str
 
     std::string temporary;
     // A name of fixed length, whatever the target's name, so that a long target name still leaves room for it.
-    const int fd = createTemporaryBeside(path, "__vexo_save_temp.", temporary);
+    const int fd = createTemporaryBeside(path, kSaveTemporaryPrefix, temporary);
     // A writable file in a folder that takes no new files can still be written, though not replaced: a stream, whose
     // size is reserved first; a writer by name cannot have its size reserved and does not write it.
     if (fd < 0 && exists && (errno == EACCES || errno == EPERM) && inPlaceAllowed) {

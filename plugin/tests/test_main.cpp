@@ -21,6 +21,13 @@ namespace {
 
 std::string g_configFolder;
 
+// -h and --help are answered before the program's other initialisers run, so that the usage is all it prints: the
+// plug-in's objects linked in run the library's load-time code among them, which writes to the host log (standard
+// error until main sets it). glibc hands a program's initialisers its command line.
+__attribute__((constructor(101))) void answerHelpFirst(int argc, char** argv, char**) {
+    test_program::answerHelp(argc, argv, test_program::Framework::GoogleTest, VEXO_TEST_PURPOSE, VEXO_TEST_LAUNCHER);
+}
+
 // Every test starts from the plug-in's state as the library's load leaves it.
 class FreshPluginState : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { maxlinker::PluginState::Reset(); }

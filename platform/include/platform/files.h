@@ -36,6 +36,13 @@ private:
     size_t size_ = 0;
 };
 
+// The names of what a running save keeps in the target's folder, which sweepLeftovers recognises when a killed save
+// left it there: a save's temporary file is kSaveTemporaryPrefix and 16 upper-case hexadecimal digits (made by
+// createTemporaryBeside), an archive's work folder is kWorkFolderPrefix and the 6 characters mkdtemp puts in place
+// of its "XXXXXX". The writers make the names from these, so the sweep always knows what they leave.
+inline constexpr char kSaveTemporaryPrefix[] = "__vexo_save_temp.";
+inline constexpr char kWorkFolderPrefix[] = "__vexo_export_temp.";
+
 // Content written as a stream.
 using StreamFill = std::function<void(StreamWriter&)>;
 
@@ -83,8 +90,8 @@ bool replaceFile(const std::string& target, const StreamFill& fill, FileError* e
 int createTemporaryBeside(const std::string& path, const char* prefix, std::string& temporary);
 
 // Removes from `folder` ("" for the current one) what saves that were killed left there: temporary files named
-// "__vexo_save_temp." with 16 upper-case hexadecimal digits (regular files) and archive work folders named
-// "__vexo_export_temp." with the 6 characters mkdtemp puts in (folders, with everything in them). Only those whose
+// kSaveTemporaryPrefix with 16 upper-case hexadecimal digits (regular files) and archive work folders named
+// kWorkFolderPrefix with the 6 characters mkdtemp puts in (folders, with everything in them). Only those whose
 // save no longer runs go: a running save holds an exclusive lock on its entry, and an entry is removed only when the
 // sweep gets that lock without waiting. Links are never followed and other names never touched; the folder's
 // entries are read once and filtered by name first. Failures are ignored: the leftovers stay for a later sweep.

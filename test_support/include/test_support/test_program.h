@@ -95,10 +95,15 @@ inline void enterOwnNamespaces(int argc, char** argv, const char* launcher) {
     std::exit(1);
 }
 
-// The start of a test program's main: the usage, or namespaces of its own when the build gives a launcher.
-inline void start(int argc, char** argv, Framework framework, const char* purpose, const char* launcher) {
+// Prints the usage and ends the program with 0 when the command line asks for it.
+inline void answerHelp(int argc, char** argv, Framework framework, const char* purpose, const char* launcher) {
     if (answersHelp(argc, argv, purpose, framework, launcher))
         std::exit(0);
+}
+
+// The start of a test program's main: the usage, or namespaces of its own when the build gives a launcher.
+inline void start(int argc, char** argv, Framework framework, const char* purpose, const char* launcher) {
+    answerHelp(argc, argv, framework, purpose, launcher);
     if (launcher)
         enterOwnNamespaces(argc, argv, launcher);
 }
