@@ -146,12 +146,22 @@ TEST_F(AnimationTest, WholeAnimationPropertyOperations) {
         VexoSetAnimProperty(h, kAnimation, u"a", u"p", i, &p);
         VexoSetAnimProperty(h, kAnimation, u"a", u"q", i, &p);
     }
+    ASSERT_EQ(frames(u"a").size(), 3u);
+    for (const auto& frame : frames(u"a"))
+        ASSERT_EQ(frame.properties.size(), 2u) << "the frame at " << frame.time << " holds p and q";
+
     VexoDeleteAllAnimProperty(h, kAnimation, u"a", u"p");
-    for (const auto& frame : frames(u"a"))
-        EXPECT_EQ(frame.properties.count(propertyKey(u"q")), 1u);
+    ASSERT_EQ(frames(u"a").size(), 3u) << "deleting a property keeps the frames";
+    for (const auto& frame : frames(u"a")) {
+        EXPECT_EQ(frame.properties.count(propertyKey(u"p")), 0u) << "p is left at " << frame.time;
+        EXPECT_EQ(frame.properties.count(propertyKey(u"q")), 1u) << "q is gone at " << frame.time;
+        EXPECT_EQ(frame.properties.size(), 1u) << "at " << frame.time;
+    }
+
     VexoResetAllAnimProperty(h, kAnimation, u"a");
+    ASSERT_EQ(frames(u"a").size(), 3u) << "resetting the properties keeps the frames";
     for (const auto& frame : frames(u"a"))
-        EXPECT_TRUE(frame.properties.empty());
+        EXPECT_TRUE(frame.properties.empty()) << "at " << frame.time;
     VexoClearAnimEntityFrames(h, kAnimation, u"a");
     EXPECT_TRUE(frames(u"a").empty());
 }

@@ -3,9 +3,11 @@
 #include "vexo_plugin.h"
 
 #include "connector_state.h"
+#include "property_bag.h"
 #include "session.h"
 #include "session_fixture.h"
 #include "temp_folder.h"
+#include "text_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -229,14 +231,24 @@ TEST_F(NullArgumentsTest, NullMatricesAreTheIdentityAndNullArraysAreEmpty) {
     MaxDeleteNode(h, nullptr);
     VexoDeleteNode(h, nullptr);
 
+    // A null array is stored as a property without values, whatever the count.
     VexoSetEntityFloatArrayProperty(h, 0, nullptr, u"p", nullptr, 4);
-    EXPECT_EQ(context().camera().properties.begin()->second.data.size(), 0u);
+    const auto& camera = context().camera().properties;
+    ASSERT_EQ(camera.size(), 1u);
+    ASSERT_EQ(camera.count(propertyKey(u"p")), 1u);
+    EXPECT_EQ(camera.at(propertyKey(u"p")).type, PropertyType::Float);
+    EXPECT_EQ(camera.at(propertyKey(u"p")).data.size(), 0u);
     VexoAddCameraAnims(h, u"A");
     ASSERT_EQ(VexoAddAnimEntityFrame(h, 4, u"A", 0), 0);
     VexoSetAnimProperty(h, 4, u"A", u"p", 0, nullptr);
     VexoSetAnimArrayProperty(h, 4, u"A", u"q", 0, nullptr, 3);
-    for (const auto& property : context().cameraAnimations().find(u"A")->keyFrames[0].properties)
-        EXPECT_EQ(property.second.data.size(), 0u);
+    const auto& frame = context().cameraAnimations().find(u"A")->keyFrames[0].properties;
+    EXPECT_EQ(frame.size(), 2u);
+    for (const char16_t* name : {u"p", u"q"}) {
+        ASSERT_EQ(frame.count(propertyKey(name)), 1u) << wideToUtf8(name) << " is not stored";
+        EXPECT_EQ(frame.at(propertyKey(name)).type, PropertyType::Double) << wideToUtf8(name);
+        EXPECT_EQ(frame.at(propertyKey(name)).data.size(), 0u) << wideToUtf8(name);
+    }
 }
 
 // A save to a null path is a save to the empty path: it fails and says why, and nothing is created.

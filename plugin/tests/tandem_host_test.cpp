@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -221,6 +222,9 @@ struct CommandRun {
     std::vector<std::string> steps;
     const char* command; // the converter core's command that the steps ran last
     const char* saved;   // the file name that the save picker is answered with, or null
+    // For an export: whether the core writes the file. The core here writes no SketchUp file: it reports that
+    // export as not supported, the export fails and nothing appears at the picked path.
+    bool written = true;
 };
 
 const CommandRun kCommandRuns[] = {
@@ -238,7 +242,7 @@ const CommandRun kCommandRuns[] = {
      nullptr,
      nullptr},
     {"ExportVxp", nullptr, {"--action", "19", "--press", "Export"}, "ExpVxp", "export.vxp"},
-    {"ExportSkp", nullptr, {"--action", "20", "--press", "Export"}, "ExpSkp", "export.skp"},
+    {"ExportSkp", nullptr, {"--action", "20", "--press", "Export"}, "ExpSkp", "export.skp", false},
     {"SyncOfALargeScene", "bunny.obj", {"--action", "11", "--action", "13", "--action", "12"}, "VexoViewOff", nullptr},
     {"ExportVxpOfALargeScene", "bunny.obj", {"--action", "19", "--press", "Export"}, "ExpVxp", "export.vxp"},
 };
@@ -271,8 +275,23 @@ TEST_P(HostEndsAfterACommand, UnloadsThePluginWithoutAThreadLeftAndExitsCleanly)
     }
     if (command.saved) {
         EXPECT_EQ(run.events("AnswerSavePicker").size(), 1u) << run.errors;
+        const auto done = run.events("vxr_core.InternalDoExport done");
+        ASSERT_EQ(done.size(), 1u) << run.errors;
+        EXPECT_EQ(done[0]["command"], command.command);
         std::error_code error;
-        EXPECT_GT(fs::file_size(saved, error), 0u) << saved;
+        if (command.written) {
+            EXPECT_EQ(done[0]["result"], 1) << run.errors;
+            // Measured only when it is there: for a missing file, the size with an error code is the largest.
+            const uintmax_t size = fs::is_regular_file(saved, error) ? fs::file_size(saved) : 0;
+            EXPECT_GT(size, 0u) << saved << " is missing or empty";
+        } else {
+            EXPECT_EQ(done[0]["result"], 0) << run.errors;
+            bool reported = false;
+            for (const auto& event : run.events("vxr_core.event"))
+                reported = reported || (event["key"] == command.command && event["value"] == "NOT_SUPPORTED");
+            EXPECT_TRUE(reported) << "the core did not report the export as not supported";
+            EXPECT_FALSE(fs::exists(saved, error)) << saved;
+        }
     }
     const auto unloads = run.events("UnloadPlugin");
     ASSERT_EQ(unloads.size(), 1u) << run.errors;

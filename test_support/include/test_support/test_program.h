@@ -1,7 +1,8 @@
 // What every test program does first, before its test framework or Qt starts: -h and --help print a short usage
-// and end the program, and a program whose tests need namespaces of their own (see isolation.cmake) enters them when
-// it runs outside them, by running itself again through the launcher vexo_isolate. Header-only, so that programs
-// built without the test helpers (the transfer benchmark) use it too.
+// and end the program, the environment that CTest gives the tests is given to a run by hand too (Qt's offscreen
+// platform, unless the caller chose another), and a program whose tests need namespaces of their own (see
+// isolation.cmake) enters them when it runs outside them, by running itself again through the launcher vexo_isolate.
+// Header-only, so that programs built without the test helpers (the transfer benchmark) use it too.
 #pragma once
 
 #include <unistd.h>
@@ -61,8 +62,7 @@ inline bool answersHelp(int argc, char** argv, const char* purpose, Framework fr
     std::printf("usage: %s [%s]\n%s\n", baseName(argv[0]).c_str(),
                 google ? "GoogleTest options" : "QtTest options] [test function...", purpose);
     std::printf(google ? "GoogleTest's own options are listed by --gtest_help.\n"
-                       : "QtTest's own options are listed by -help (which needs a display, or\n"
-                         "QT_QPA_PLATFORM=offscreen).\n");
+                       : "QtTest's own options are listed by -help.\n");
     if (launcher)
         std::printf("It runs itself in namespaces of its own (user, mount, process and network), so that the\n"
                     "renderers, mapping names and loopback ports of its tests meet no other program's; it enters\n"
@@ -71,6 +71,25 @@ inline bool answersHelp(int argc, char** argv, const char* purpose, Framework fr
                     launcher);
     std::fflush(stdout);
     return true;
+}
+
+// Sets the environment variable unless the caller gave it a value.
+inline void setUnlessChosen(const char* name, const char* value) {
+    const char* given = std::getenv(name);
+    if (!given || !*given)
+        ::setenv(name, value, 1);
+}
+
+// What CTest gives the tests, given to a program run by hand too, and through it to the host program, the loading
+// window and every other program that its tests start, which inherit the environment; a value that the caller set is
+// kept. Qt's offscreen platform, so that it runs on a machine without a display; and where the build names them
+// (VEXO_TEST_LSAN_OPTIONS), the leak checker's options for Qt's own leaks, which the program reads itself only when it
+// runs again through the launcher.
+inline void useTestEnvironmentUnlessChosen() {
+    setUnlessChosen("QT_QPA_PLATFORM", "offscreen");
+#ifdef VEXO_TEST_LSAN_OPTIONS
+    setUnlessChosen("LSAN_OPTIONS", VEXO_TEST_LSAN_OPTIONS);
+#endif
 }
 
 // Runs the program again through the launcher unless it already runs inside namespaces of its own; returns only
@@ -101,9 +120,11 @@ inline void answerHelp(int argc, char** argv, Framework framework, const char* p
         std::exit(0);
 }
 
-// The start of a test program's main: the usage, or namespaces of its own when the build gives a launcher.
+// The start of a test program's main: the usage; else the test environment, and namespaces of its own when the build
+// gives a launcher. The usage comes before Qt's platform is chosen, so that it cannot come to need a display unseen.
 inline void start(int argc, char** argv, Framework framework, const char* purpose, const char* launcher) {
     answerHelp(argc, argv, framework, purpose, launcher);
+    useTestEnvironmentUnlessChosen();
     if (launcher)
         enterOwnNamespaces(argc, argv, launcher);
 }
