@@ -188,7 +188,8 @@ TEST_P(TestProgramCommandLine, HelpPrintsTheUsageAndRunsNoTest) {
         const ProgramRun result = run(arguments);
         EXPECT_EQ(result.status, 0) << GetParam().name << " " << shown << "\n" << result.err;
         EXPECT_EQ(result.out.rfind("usage: " + GetParam().name + " [", 0), 0u) << GetParam().name << "\n" << result.out;
-        EXPECT_NE(result.out.find(qtTest ? " -help " : " --gtest_help."), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(qtTest ? "listed by -help." : "listed by --gtest_help."), std::string::npos)
+            << result.out;
         EXPECT_EQ(result.out.find("It runs itself in namespaces of its own") != std::string::npos,
                   GetParam().kind == CommandLineKind::IsolatedTests)
             << GetParam().name << "\n"
