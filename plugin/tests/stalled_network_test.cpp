@@ -229,12 +229,19 @@ TEST(HostExit, EndsWithinItsBoundWhileHitsAreHeld) {
     pid_t host = -1;
     ASSERT_EQ(posix_spawn(&host, MAX_HOST, nullptr, nullptr, argv.data(), envp.data()), 0);
 
+    // The host logs its exit and then unloads the plug-in, which may take less than one look at the log: the exit
+    // was logged after the last look that did not find it, so the time from there to the end bounds the unload.
     int status = -1;
-    std::optional<Clock::time_point> exited;
     const auto start = Clock::now();
+    auto lastLookWithoutExit = start;
+    bool exitSeen = false;
     while (waitpid(host, &status, WNOHANG) == 0) {
-        if (!exited && logHas(logFile, "HostExit"))
-            exited = Clock::now();
+        if (!exitSeen) {
+            const auto look = Clock::now();
+            exitSeen = logHas(logFile, "HostExit");
+            if (!exitSeen)
+                lastLookWithoutExit = look;
+        }
         if (Clock::now() - start > 60s) {
             kill(host, SIGKILL);
             waitpid(host, &status, 0);
@@ -243,8 +250,8 @@ TEST(HostExit, EndsWithinItsBoundWhileHitsAreHeld) {
         std::this_thread::sleep_for(5ms);
     }
     const auto ended = Clock::now();
-    ASSERT_TRUE(exited) << "the host ended before its exit was logged";
-    const auto unload = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *exited);
+    ASSERT_TRUE(logHas(logFile, "HostExit")) << "the host ended without logging its exit";
+    const auto unload = std::chrono::duration_cast<std::chrono::milliseconds>(ended - lastLookWithoutExit);
     std::printf("[ timing   ] host program: run %lld ms, from its exit to its end %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - start).count()),
                 static_cast<long long>(unload.count()));
