@@ -224,7 +224,8 @@ TEST_F(ProcessTest, AfterTheReleaseNothingIsTrackedAndNoThreadIsLeft) {
             if (waited <= 0 || detached <= 0 || threadCount() != before + 1)
                 std::exit(1);
             releaseChildren();
-            if (threadCount() != before || !isProcessAlive(detached))
+            // The joined thread may be listed for a moment while the kernel ends it.
+            if (!eventually([&] { return threadCount() == before; }) || !isProcessAlive(detached))
                 std::exit(2);
             reapFinishedChildren();
             if (waitProcess(waited, 0) || !killProcess(waited) || !killProcess(detached))

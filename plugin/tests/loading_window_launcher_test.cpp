@@ -191,11 +191,18 @@ TEST_F(LoadingWindow, TheWindowInheritsNoDescriptorOfTheHost) {
     ::close(listening);
     ::close(held);
 
-    // Other programs that the host starts keep the streams it gives them.
-    Poco::ProcessHandle other = Poco::Process::launch(LOADING_WINDOW_STAND_IN, {});
-    for (int tries = 0; tries < 100 && descriptorsOf(other.id()).count(1) == 0; ++tries)
+    // Other programs that the host starts keep the streams it gives them. One that stays until it is killed, looked
+    // at once it runs its own program: until then it is a copy of this process, with this process's streams.
+    Poco::ProcessHandle other = Poco::Process::launch("/bin/sleep", {"60"});
+    const std::string program = "/proc/" + std::to_string(other.id()) + "/exe";
+    std::error_code error;
+    for (int tries = 0; tries < 100 && fs::read_symlink(program, error).filename() != "sleep"; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(descriptorsOf(other.id())[1], descriptorsOf(::getpid())[1]);
+    const bool running = fs::read_symlink(program, error).filename() == "sleep";
+    EXPECT_TRUE(running) << "the program did not start: " << error.message();
+    if (running) {
+        EXPECT_EQ(descriptorsOf(other.id())[1], descriptorsOf(::getpid())[1]);
+    }
     Poco::Process::kill(other);
     other.wait();
 }

@@ -75,6 +75,15 @@ bool threadShows(const std::string& name) {
     return false;
 }
 
+// Whether no thread of that name is left within a second: one that was joined can still be listed for a moment while
+// the kernel ends it.
+bool threadGoes(const std::string& name) {
+    for (const auto start = Clock::now(); Clock::now() - start < 1s; std::this_thread::sleep_for(5ms))
+        if (!hasThread(name))
+            return true;
+    return !hasThread(name);
+}
+
 class StalledResolver : public ::testing::TestWithParam<Resolver> {
 protected:
     void SetUp() override {
@@ -104,7 +113,7 @@ TEST_P(StalledResolver, StartUpCommandsAndUnloadKeepTheirBounds) {
     std::printf("[ timing   ] %s: start-up %lld ms\n", GetParam().name, static_cast<long long>(startUp.count()));
     EXPECT_LT(startUp.count(), 2000 + 5000);
     EXPECT_GT(dns->queries(), 0) << "the update service's name was never looked up";
-    EXPECT_FALSE(hasThread("vexo-update"));
+    EXPECT_TRUE(threadGoes("vexo-update"));
 
     const struct {
         const char* name;
@@ -133,7 +142,7 @@ TEST_P(StalledResolver, StartUpCommandsAndUnloadKeepTheirBounds) {
     std::printf("[ timing   ] %s: unload %lld ms\n", GetParam().name, static_cast<long long>(unload.count()));
     EXPECT_LT(unload.count(), 3000);
     EXPECT_EQ(client.PendingHits(), 0u);
-    EXPECT_FALSE(hasThread("vexo-analytics"));
+    EXPECT_TRUE(threadGoes("vexo-analytics"));
     plugin.Stop();
 }
 

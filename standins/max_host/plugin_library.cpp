@@ -6,14 +6,28 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace {
 
 template <typename Function> Function entryPoint(void* library, const char* name) {
     return reinterpret_cast<Function>(dlsym(library, name));
+}
+
+// A thread that the unload joined can still be listed for a moment while the kernel ends it: the count is read until
+// it is down to the expected one, for a second at most.
+size_t settledThreadCount(size_t expected) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    size_t count = processThreadCount();
+    while (count > expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = processThreadCount();
+    }
+    return count;
 }
 
 } // namespace
@@ -106,6 +120,6 @@ bool PluginLibrary::unload() {
                        {"closed", closed == 0},
                        {"unloaded", still == nullptr},
                        {"threadsBeforeLoad", threadsBeforeLoad_},
-                       {"threadsAfterUnload", processThreadCount()}});
+                       {"threadsAfterUnload", settledThreadCount(threadsBeforeLoad_)}});
     return still == nullptr;
 }

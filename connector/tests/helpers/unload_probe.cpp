@@ -53,6 +53,18 @@ int threadCount() {
     return count;
 }
 
+// A thread that the unload joined can still be listed for a moment while the kernel ends it: the count is read until
+// it is down to the expected one, for a second at most.
+int settledThreadCount(int expected) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int count = threadCount();
+    while (count > expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = threadCount();
+    }
+    return count;
+}
+
 std::u16string wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
@@ -257,7 +269,7 @@ int main(int argc, char** argv) {
         // Time for whatever the launcher's end wakes to run.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    const int after = threadCount();
+    const int after = settledThreadCount(before);
     std::printf("threads %d %d %d\n", before, during, after);
     if (link)
         std::printf("launcher %d %d\n", launcherRan ? 1 : 0, children().zombies);
