@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,15 @@ Outcome parse(std::vector<std::string> arguments) {
 struct Refused {
     std::vector<std::string> arguments;
     std::string error; // the one line before the usage
+    const char* name;  // the case's name in the test's name
 };
+
+// Shown in the test's listing as the arguments.
+void PrintTo(const Refused& refused, std::ostream* out) {
+    *out << "tool";
+    for (const auto& argument : refused.arguments)
+        *out << " " << argument;
+}
 
 class CommandLineRefuses : public testing::TestWithParam<Refused> {};
 
@@ -50,16 +59,19 @@ TEST_P(CommandLineRefuses, WithOneLineAndTheUsageOnStandardError) {
     EXPECT_EQ(outcome.err, "tool: " + GetParam().error + "\n" + kUsage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineRefuses,
-                         testing::Values(Refused{{"--bogus", "in"}, "unknown option --bogus"},
-                                         Refused{{"in", "-x"}, "unknown option -x"},
-                                         Refused{{"--bogus=1", "in"}, "unknown option --bogus"},
-                                         Refused{{"in", "--log"}, "--log: value missing"},
-                                         // An option is never taken for a value: the folder "--quiet" is not meant.
-                                         Refused{{"--log", "--quiet", "in"}, "--log: value missing"},
-                                         Refused{{"--quiet=yes", "in"}, "--quiet takes no value"},
-                                         Refused{{}, "arguments missing"}, Refused{{"--quiet"}, "arguments missing"},
-                                         Refused{{"a", "b", "c"}, "unexpected argument c"}));
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineRefuses,
+    testing::Values(Refused{{"--bogus", "in"}, "unknown option --bogus", "UnknownLongOption"},
+                    Refused{{"in", "-x"}, "unknown option -x", "UnknownShortOption"},
+                    Refused{{"--bogus=1", "in"}, "unknown option --bogus", "UnknownOptionWithAValue"},
+                    Refused{{"in", "--log"}, "--log: value missing", "ValueMissingAtTheEnd"},
+                    // An option is never taken for a value: the folder "--quiet" is not meant.
+                    Refused{{"--log", "--quiet", "in"}, "--log: value missing", "OptionInPlaceOfAValue"},
+                    Refused{{"--quiet=yes", "in"}, "--quiet takes no value", "ValueForAnOptionThatTakesNone"},
+                    Refused{{}, "arguments missing", "NoArguments"},
+                    Refused{{"--quiet"}, "arguments missing", "OnlyAnOption"},
+                    Refused{{"a", "b", "c"}, "unexpected argument c", "OneOperandTooMany"}),
+    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpGoesToStandardOutputWhereverItStands) {
     for (const std::vector<std::string>& arguments :
